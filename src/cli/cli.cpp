@@ -1,0 +1,90 @@
+#include "cli/cli.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "store/errors.h"
+#include "store/value.h"
+
+namespace taviron::cli {
+
+Args::Args(std::vector<std::string> words, const std::vector<OptionSpec>& specs) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w.rfind("--", 0) != 0 || w.size() == 2) {
+      positional_.push_back(w);
+      continue;
+    }
+    std::string name = w.substr(2);
+    std::optional<std::string> inline_value;
+    if (auto eq = name.find('='); eq != std::string::npos) {
+      inline_value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
+    if (spec == specs.end()) throw UserError("Option inconnue : --" + name);
+    if (spec->takes_value) {
+      if (inline_value) {
+        values_.emplace_back(name, *inline_value);
+      } else {
+        if (i + 1 >= words.size()) throw UserError("L'option --" + name + " attend une valeur");
+        values_.emplace_back(name, words[++i]);
+      }
+    } else {
+      if (inline_value) throw UserError("L'option --" + name + " ne prend pas de valeur");
+      flags_.push_back(name);
+    }
+  }
+}
+
+bool Args::flag(const std::string& name) const {
+  return std::find(flags_.begin(), flags_.end(), name) != flags_.end();
+}
+
+std::optional<std::string> Args::value(const std::string& name) const {
+  std::optional<std::string> v;
+  for (const auto& [n, val] : values_)
+    if (n == name) v = val;  // the last one given wins
+  return v;
+}
+
+namespace {
+std::vector<Command>& registry() {
+  static std::vector<Command> r;
+  return r;
+}
+}  // namespace
+
+bool register_command(Command command) {
+  registry().push_back(std::move(command));
+  return true;
+}
+
+const std::vector<Command>& commands() {
+  auto& r = registry();
+  std::stable_sort(r.begin(), r.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
+  return r;
+}
+
+int int_option(const Args& args, const std::string& name, int fallback) {
+  auto v = args.value(name);
+  if (!v) return fallback;
+  auto n = parse_int(*v);
+  if (!n) throw UserError("Nombre invalide");
+  return *n;
+}
+
+std::vector<int> int_list(const std::string& text, const std::string& what) {
+  std::vector<int> out;
+  std::stringstream ss(text);
+  std::string item;
+  while (std::getline(ss, item, ',')) {
+    auto n = parse_int(item);
+    if (!n) throw UserError("Nombre invalide dans " + what + " : '" + item + "'");
+    out.push_back(*n);
+  }
+  if (out.empty()) throw UserError("Liste vide pour " + what);
+  return out;
+}
+
+}  // namespace taviron::cli

@@ -1,0 +1,61 @@
+// The runner's command registry and argument handling. Each cmd_*.cpp file
+// registers its subcommands with TAVIRON_CLI_COMMAND; main.cpp prepares the
+// store, runs the start-up steps and dispatches.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace taviron {
+class Tbd;
+}
+
+namespace taviron::cli {
+
+struct OptionSpec {
+  std::string name;   // without the leading "--"
+  bool takes_value;
+  std::string help;
+};
+
+// The arguments of one subcommand, checked against its option list.
+class Args {
+ public:
+  Args(std::vector<std::string> words, const std::vector<OptionSpec>& specs);
+  bool flag(const std::string& name) const;
+  std::optional<std::string> value(const std::string& name) const;
+  const std::vector<std::string>& positional() const { return positional_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> values_;
+  std::vector<std::string> flags_;
+  std::vector<std::string> positional_;
+};
+
+struct Command {
+  std::string name;     // "structure", or "simuler" with positional words after it
+  std::string usage;    // one line after the name: "--niveaux N [...]"
+  std::string summary;  // what it does, in a sentence
+  std::vector<OptionSpec> options;
+  std::function<int(Tbd&, const Args&, std::ostream& out)> run;
+  bool transactional = true;  // run inside one transaction, rolled back on error
+};
+
+// Adds a command to the registry; returns true so it can seed a static.
+bool register_command(Command command);
+const std::vector<Command>& commands();
+
+// Helpers for option values: whole numbers and comma lists, refused with the
+// program's messages.
+int int_option(const Args& args, const std::string& name, int fallback);
+std::vector<int> int_list(const std::string& text, const std::string& what);
+
+}  // namespace taviron::cli
+
+#define TAVIRON_CLI_CONCAT2(a, b) a##b
+#define TAVIRON_CLI_CONCAT(a, b) TAVIRON_CLI_CONCAT2(a, b)
+#define TAVIRON_CLI_COMMAND(...) \
+  static const bool TAVIRON_CLI_CONCAT(registered_, __LINE__) = ::taviron::cli::register_command(__VA_ARGS__)

@@ -1,0 +1,127 @@
+// `structure`: the four steps of the structure window in order, and
+// `chemins`: the replica lookup of one item, printed per client.
+#include <iostream>
+
+#include "cli/cli.h"
+#include "store/bd_p.h"
+#include "store/cherche_clt_repliq.h"
+#include "store/errors.h"
+#include "store/schema.h"
+#include "structure/distrib_p.h"
+
+namespace taviron::cli {
+namespace {
+
+// --nb-repliq ITEM=n0,n1,...: the counts of one item, level 0 first.
+void apply_item_counts(Tbd& bd, const std::string& spec) {
+  auto eq = spec.find('=');
+  if (eq == std::string::npos) throw UserError("--nb-repliq attend ITEM=n0,n1,... : " + spec);
+  std::string item = spec.substr(0, eq);
+  if (item != "2" && item != "3" && item != "4")
+    throw UserError("--nb-repliq : la donnée doit être 2, 3 ou 4 (la donnée 1 suit --repliques)");
+  std::vector<int> counts = int_list(spec.substr(eq + 1), "--nb-repliq");
+  std::string field = "Nb_repliq" + item;
+  Cursor niveau = bd.table("niveau");
+  for (std::size_t level = 0; level < counts.size(); ++level) {
+    if (!niveau.locate("Niveau", std::int64_t(level)))
+      throw UserError("--nb-repliq : le niveau " + std::to_string(level) + " n'existe pas");
+    niveau.edit();
+    niveau.set_field(field, std::int64_t{counts[level]});
+    if (niveau.state() != CursorState::Edit)
+      throw UserError("Nb.repliq. D" + item + " du niveau " + std::to_string(level) +
+                      " doit être compris entre 0 et le nombre de noeuds du niveau");
+    niveau.post();
+  }
+}
+
+int run_structure(Tbd& bd, const Args& args, std::ostream& out) {
+  Tdistrib_f form(bd);
+  form.on_show();
+  bd.ctx.view_width = int_option(args, "largeur", 1280);
+  auto levels = args.value("niveaux");
+  if (!levels) throw UserError("--niveaux N est obligatoire");
+  form.leave_level_count(*levels);
+  form.build_levels();
+
+  if (auto noeuds = args.value("noeuds")) {
+    std::vector<int> counts = int_list(*noeuds, "--noeuds");
+    if (static_cast<int>(counts.size()) > form.level_count)
+      throw UserError("--noeuds : " + std::to_string(counts.size()) + " nombres pour " +
+                      std::to_string(form.level_count) + " niveaux");
+    Cursor niveau = bd.table("niveau");
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+      niveau.locate("Niveau", std::int64_t(k + 1));
+      niveau.edit();
+      niveau.set_field("Nb_noeud", std::int64_t{counts[k]});
+      niveau.post();
+    }
+  }
+
+  std::vector<int> flagged = {0};
+  if (auto r = args.value("repliq")) flagged = int_list(*r, "--repliq");
+  for (int level : flagged)
+    if (level < 0 || level >= form.level_count)
+      throw UserError("--repliq : le niveau " + std::to_string(level) +
+                      " ne peut pas recevoir de répliques (niveaux 0 à " + std::to_string(form.level_count - 1) + ")");
+  for (int level = 0; level < form.level_count; ++level) {
+    bool want = std::find(flagged.begin(), flagged.end(), level) != flagged.end();
+    std::string have = value_text(bd.db().scalar("select Repliq from niveau where Niveau=?", {std::int64_t{level}}));
+    if ((have == "O") != want) {
+      form.toggle_repliq(level);
+      // An empty flag becomes "N" on the first double-click; flip once more for "O".
+      if (want && value_text(bd.db().scalar("select Repliq from niveau where Niveau=?", {std::int64_t{level}})) != "O")
+        form.toggle_repliq(level);
+    }
+  }
+
+  form.distribute_nodes();
+  if (auto total = args.value("repliques")) form.leave_replica_count(*total);
+  form.distribute_replicas();
+  if (auto spec = args.value("nb-repliq")) apply_item_counts(bd, *spec);
+  if (auto taille = args.value("taille")) form.leave_size(*taille);
+  form.variable_bandwidth = args.flag("bande-variable");
+  std::string message = form.finish();
+  out << message << "\n";
+  out << "noeuds : " << value_int(bd.db().scalar("select count(*) from distrib")) << ", répliques maximum "
+      << form.maximum << ", minimum " << form.minimum << ", données de " << bd.ctx.data_size_mb << " Mo\n";
+  cherche_clt_repliq(bd);
+  return 0;
+}
+
+TAVIRON_CLI_COMMAND(Command{
+    "structure",
+    "--niveaux N [--noeuds c1,c2,...] [--repliq 0,1,...] [--repliques R] [--nb-repliq ITEM=n0,n1,...] "
+    "[--taille MB] [--bande-variable] [--largeur PX]",
+    "Génère un nouvel arbre (étapes 1 à 4 de « Distribution Noeuds et Répliques »).",
+    {{"niveaux", true, "nombre de niveaux (intermédiaires + clients), 2 à 9"},
+     {"noeuds", true, "nombres de noeuds des niveaux 1, 2, ... (remplacent les valeurs par défaut)"},
+     {"repliq", true, "niveaux marqués « O » pour les répliques initiales (défaut : 0)"},
+     {"repliques", true, "nombre de répliques de la donnée 1 (défaut : le maximum)"},
+     {"nb-repliq", true, "répliques des données 2 à 4 par niveau, niveau 0 d'abord : ITEM=n0,n1,..."},
+     {"taille", true, "taille des données en Mo (défaut 1000)"},
+     {"bande-variable", false, "bande passante variable selon le niveau"},
+     {"largeur", true, "largeur de la fenêtre en pixels (défaut 1280)"}},
+    run_structure});
+
+int run_chemins(Tbd& bd, const Args& args, std::ostream& out) {
+  std::string item = args.value("donnee").value_or("1");
+  bd.ctx.cur_data_id = item;
+  bd.ctx.cur_data_col = replica_column(item);
+  GridTree tree = load_grid_tree(bd.db());
+  auto paths = cherche_clt_repliq(bd);
+  auto id = [&](int n) { return n < 0 ? std::string("-") : tree.nodes[static_cast<std::size_t>(n)].noeud; };
+  out << "Client\tDest\tAvant\tPere_dest\tChemin\n";
+  for (const auto& p : paths)
+    out << id(p.client) << "\t" << id(p.dest) << "\t" << id(p.avant) << "\t" << id(p.pere_dest) << "\t"
+        << (p.dest < 0 ? "-" : p.chemin) << "\n";
+  return 0;
+}
+
+TAVIRON_CLI_COMMAND(Command{"chemins",
+                            "[--donnee K]",
+                            "Recherche la réplique la plus proche de chaque client et affiche son chemin.",
+                            {{"donnee", true, "donnée 1 à 4 (défaut 1)"}},
+                            run_chemins});
+
+}  // namespace
+}  // namespace taviron::cli

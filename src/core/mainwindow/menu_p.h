@@ -1,0 +1,39 @@
+// The store side of the main window: the start-up sequence's store steps and
+// the enable/disable rules of the main menu by simulation family. The desktop
+// window and every runner invocation call these.
+#pragma once
+
+#include <optional>
+
+namespace taviron {
+
+class Tbd;
+
+// Start-up steps that touch the store and the run context: save_dir,
+// cur_data_col "D1", settings loaded, Nb_ecr := 1, data_size_mb from the
+// structure, tree_drawn false, move_source empty, view_width, nb_donne rebuilt
+// and the replica lookup for item 1.
+void startup_store_steps(Tbd& bd, int window_width);
+
+// The enabled state of the menu items that follow Simul.
+struct MenuStates {
+  bool simul_stratg = true;   // "&Simulation des stratégies"
+  bool simul_plac = false;    // "Simulation / placements fixes"
+  bool auto_stratg = true;    // "&Automatique" / "&Stratégies"
+  bool auto_plac = false;     // "&Automatique" / "&Placements"
+  bool auto_chang = false;    // "&Automatique" / "&Changement"
+  bool nouveaux = false;      // "Nouveaux Clients potentiels"
+  bool struct_placements = false;  // "&Resultats" / "&Structures" / "Placement1", "Placement2"
+  bool operator==(const MenuStates&) const = default;
+};
+
+// The states at start-up (the column for 0, whatever Simul holds).
+MenuStates startup_menu_states();
+
+// The states after the parameters window closes (placement1/2 under
+// "&Structures" untouched) or after a load (they follow Simul too). For a
+// Simul outside 0..2 nothing changes: returns the current states.
+MenuStates menu_states_after_parameters(const MenuStates& current, int simul);
+MenuStates menu_states_after_load(const MenuStates& current, int simul);
+
+}  // namespace taviron

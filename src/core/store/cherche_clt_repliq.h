@@ -1,0 +1,60 @@
+// The replica lookup: for each client, the nearest holder of the current item
+// (fewest characters of path text, ties to the greater text), the path to it,
+// the node before it and its father. Pure in-memory search plus the store
+// procedure that writes the four fields of every client row.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "store/grid_tree.h"
+
+namespace taviron {
+
+class Database;
+class Tbd;
+
+// One tree path from a client to a holder, climbing as the lookup climbs:
+// the deeper end first, the holder's side first at equal levels.
+struct CandidatePath {
+  std::vector<int> nodes;  // client first, holder last
+  int length = 0;          // characters of the path text
+  int last_climbed = -1;   // last node climbed on the client's side, -1 when none
+};
+
+// Builds the path between client and holder. Throws StoreError when the
+// fathers never meet (a broken tree).
+CandidatePath tree_path(const GridTree& tree, int client, int holder);
+// The path text: identifiers joined by "-".
+std::string path_text(const GridTree& tree, const std::vector<int>& nodes);
+
+struct ClientPath {
+  int client = -1;
+  int dest = -1;       // serving holder, -1 when no node holds the item
+  int avant = -1;      // node just before dest on the path
+  int pere_dest = -1;  // father of dest
+  std::string chemin;  // path text, empty when no holder
+  std::vector<int> path;  // node indices, client first
+};
+
+// True when the candidate beats the best so far: shorter text, or the same
+// length and a greater text.
+bool better_path(const GridTree& tree, const CandidatePath& candidate, const CandidatePath* best);
+
+// Finds the serving holder of every client for the item (0..3), holders in
+// Ordre order (the result does not depend on that order).
+std::vector<ClientPath> lookup_paths(const GridTree& tree, int item);
+// The same for an explicit set of holders.
+std::vector<ClientPath> lookup_paths(const GridTree& tree, const std::vector<int>& holders);
+// Completes one client's result from its best candidate (Avant and Pere_dest rules).
+ClientPath finish_path(const GridTree& tree, int client, const CandidatePath* best);
+
+// Writes Dest, Avant, Chemin and Pere_dest of each client row, in one
+// transaction; a client without holder gets the four fields null.
+void write_paths(Database& db, const GridTree& tree, const std::vector<ClientPath>& paths);
+
+// The store procedure: reads distrib once, looks up every client for the item
+// of ctx.cur_data_col and writes the results. Returns them.
+std::vector<ClientPath> cherche_clt_repliq(Tbd& bd);
+
+}  // namespace taviron

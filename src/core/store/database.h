@@ -1,0 +1,104 @@
+// The SQLite connection that holds the tables, with prepared statements and
+// nestable transactions. Owned by Tbd; every store operation goes through it.
+// A failed statement throws StoreError carrying the engine's message.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace taviron {
+
+class Database;
+
+// A prepared statement. Values reach SQL only through bind().
+class Statement {
+ public:
+  Statement(Statement&&) noexcept;
+  Statement& operator=(Statement&&) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // Binds a 1-based positional parameter.
+  Statement& bind(int index, const Value& value);
+  // Binds a named parameter such as ":d".
+  Statement& bind(std::string_view name, const Value& value);
+  // Advances; returns true while a row is available.
+  bool step();
+  // Runs a statement that returns no rows, then resets it for reuse.
+  void run();
+  // Makes the statement ready to run again with new bindings.
+  void reset();
+
+  int column_count() const;
+  std::string column_name(int i) const;
+  Value column(int i) const;
+  std::int64_t column_int(int i) const;
+  double column_float(int i) const;
+  std::string column_text(int i) const;
+  bool column_is_null(int i) const;
+
+ private:
+  friend class Database;
+  Statement(Database& db, sqlite3_stmt* stmt) : db_(&db), stmt_(stmt) {}
+  Database* db_;
+  sqlite3_stmt* stmt_;
+};
+
+class Database {
+ public:
+  // Opens (creating if needed) the database file. Throws StoreError.
+  static std::unique_ptr<Database> open(const std::filesystem::path& file);
+  // An in-memory database, for tests and scratch work.
+  static std::unique_ptr<Database> open_memory();
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Runs one or more statements that take no parameters.
+  void exec(std::string_view sql);
+  // Runs one statement with positional parameters; returns the changed row count.
+  std::int64_t exec(std::string_view sql, const std::vector<Value>& params);
+  Statement prepare(std::string_view sql);
+  // The value of the first column of the first row, or null.
+  Value scalar(std::string_view sql, const std::vector<Value>& params = {});
+  bool table_exists(std::string_view name);
+  std::int64_t last_insert_rowid() const;
+  std::int64_t changes() const;
+  const std::filesystem::path& file() const { return file_; }
+
+  sqlite3* handle() { return db_; }
+  [[noreturn]] void fail(std::string_view what) const;
+
+ private:
+  Database(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
+  sqlite3* db_;
+  std::filesystem::path file_;
+};
+
+// A transaction that rolls back unless committed; nests through savepoints,
+// so an operation can group its writes whether or not its caller does.
+class Transaction {
+ public:
+  explicit Transaction(Database& db);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit();
+
+ private:
+  Database& db_;
+  std::string name_;
+  bool done_ = false;
+};
+
+}  // namespace taviron

@@ -1,0 +1,45 @@
+// GridTree: one read of distrib (and of the client level) held in memory, with
+// father links resolved to indices. The replica lookup, the cost models and
+// the strategies compute on it and write their results back to the tables.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace taviron {
+
+class Database;
+
+struct GridNode {
+  int ordre = 0;
+  std::string noeud;
+  std::string pere;
+  int father = -1;       // index of the father in GridTree::nodes; the root points to itself
+  char level = '0';      // first character of the identifier
+  int bande = 0;         // bandwidth of the link to the father, MB/s
+  std::array<int, 4> d{-1, -1, -1, -1};  // replica states of items 1..4
+};
+
+struct GridTree {
+  std::vector<GridNode> nodes;  // in Ordre order
+  std::vector<int> clients;     // nodes of the client level, in Ordre order
+  int client_level = -1;        // Niveau of the last row of niveau
+
+  // Index of the node with that identifier (exact match), -1 when absent.
+  int index_of(std::string_view noeud) const;
+  // Level of a node as an integer (its first character).
+  int level_of(int node) const { return nodes[static_cast<std::size_t>(node)].level - '0'; }
+  std::unordered_map<std::string, int> by_noeud;
+};
+
+// Reads distrib (in Ordre order) and the last row of niveau. A father that
+// names no node throws StoreError.
+GridTree load_grid_tree(Database& db);
+
+// 0..3 for the replica column "D1".."D4"; throws StoreError otherwise.
+int replica_index(std::string_view column);
+
+}  // namespace taviron

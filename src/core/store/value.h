@@ -1,0 +1,34 @@
+// A field value as the store holds it, and the conversions the Parts use
+// (text, integer, float, boolean). Used by the cursors and the statements.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace taviron {
+
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+inline bool is_null(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+
+// Text form of a value: "" for null, decimal text for numbers.
+std::string value_text(const Value& v);
+// Integer form; null gives 0; a text that is not a whole number throws ConversionError.
+std::int64_t value_int(const Value& v);
+// Float form; null gives 0.
+double value_float(const Value& v);
+// Boolean form: non-zero numbers and "true"/"1" texts are true.
+bool value_bool(const Value& v);
+
+// Parses a whole decimal number ("007", "-3", "+4"), surrounding blanks allowed.
+// Returns nothing for anything else (empty, "1.5", "x", overflow of 32 bits).
+std::optional<int> parse_int(std::string_view text);
+
+// Formats a double the way the original's float-to-text did for the values
+// shown in grids: shortest round-trip decimal text.
+std::string format_float(double v);
+
+}  // namespace taviron

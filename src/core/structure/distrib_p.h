@@ -1,0 +1,80 @@
+// Tdistrib_f: the logic of the structure window "Distribution Noeuds et
+// Répliques" — the level table, the node and replica counts, generation of
+// every node with its father, bandwidth and random initial replicas, and the
+// layout. The desktop window and `taviron-cli structure` both drive it.
+#pragma once
+
+#include <string>
+
+namespace taviron {
+
+class Tbd;
+
+class Tdistrib_f {
+ public:
+  explicit Tdistrib_f(Tbd& bd) : bd_(bd) {}
+
+  // Showing the window: "4-Terminer" disabled.
+  void on_show();
+
+  // Leaving "Nombre de niveaux": sets level_count, or throws UserError with
+  // "nombre invalide" or "Le nombre des niveaux doit être compris entre 2 et 9".
+  void leave_level_count(const std::string& text);
+  // Step 1: rebuilds niveau with the default counts for level_count levels.
+  void build_levels();
+  // Double-click on the Repliq cell of a level: flips "O"/"N"; the client
+  // level is never changed. Returns whether the flag changed.
+  bool toggle_repliq(int niveau);
+  // Step 2: empties distrib, checks the node counts (UserError on a bad one),
+  // computes the maximum and minimum replica totals, enables "4-Terminer".
+  void distribute_nodes();
+  // Leaving "Nombre de répliques": sets replica_total or throws UserError.
+  void leave_replica_count(const std::string& text);
+  // Step 3: spreads replica_total replicas of item 1 over the "O" levels.
+  void distribute_replicas();
+  // Leaving "Taille des données (Mo)": returns the text in normal form, or
+  // throws UserError("Nombre invalide").
+  std::string leave_size(const std::string& text);
+  // Step 4: generates every node, the root and the layout, in one
+  // transaction. Returns the message to show (" vous devez sauvegarder cette structure").
+  std::string finish();
+
+  // Node generation of one level (its niveau row), deepest levels first.
+  void distr_noeuds(int niveau);
+  // Recomputes X and Y of every node from the levels' Initial and Decalage.
+  static void distr_pixel(Tbd& bd);
+
+  // Form values.
+  int level_count = 4;
+  int replicable_nodes = 0;
+  int replicated_levels = 0;
+  int replica_total = 0;
+  int next_ordre = 1;
+  int level_bandwidth = 1000;
+  int maximum = 0;             // shown under "Le nombre maximal de répliques"
+  int minimum = 0;             // shown under "Le nombre minimal de répliques"
+  bool counts_shown = false;   // step 2 has filled the two labels
+  bool finish_enabled = false;
+  bool variable_bandwidth = false;  // "bande variable"
+  std::string replica_count_text;   // the "Nombre de répliques" field
+  std::string size_text = "1000";   // the "Taille des données (Mo)" field
+
+ private:
+  void set_level_spacing(int niveau, int node_count);
+  Tbd& bd_;
+};
+
+// Messages of the structure window.
+inline constexpr const char* kMsgInvalidNumberLower = "nombre invalide";
+inline constexpr const char* kMsgInvalidNumber = "Nombre invalide";
+inline constexpr const char* kMsgLevelRange = "Le nombre des niveaux doit être compris entre 2 et 9";
+inline constexpr const char* kMsgNodeCount = "le nombre des noeuds doit etre superieur ou egal à ";
+inline constexpr const char* kMsgNodeCountMax = "le nombre des noeuds doit etre inferieur ou egal à 99";
+inline constexpr const char* kMsgReplicaRange =
+    "Le nombre de réplique doit être compris entre la valeur minimale et maximale";
+inline constexpr const char* kMsgSaveStructure = " vous devez sauvegarder cette structure";
+
+// Largest number of nodes on one level (identifiers have three characters).
+inline constexpr int kMaxNodesPerLevel = 99;
+
+}  // namespace taviron

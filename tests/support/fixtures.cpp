@@ -1,0 +1,91 @@
+#include "support/fixtures.h"
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "store/database.h"
+
+namespace taviron::test {
+
+TempHome::TempHome() {
+  std::random_device rd;
+  auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    path_ = base / ("taviron-test-" + std::to_string(rd()) + std::to_string(rd()));
+    if (std::filesystem::create_directory(path_)) break;
+  }
+}
+
+TempHome::~TempHome() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+StoreTest::StoreTest() : bd_(std::make_unique<Tbd>(home_.path(), 42)) {}
+
+void StoreTest::reopen() {
+  bd_.reset();
+  bd_ = std::make_unique<Tbd>(home_.path(), 42);
+}
+
+void write_tree(Database& db, const std::vector<NodeSpec>& nodes, int client_level) {
+  Transaction tx(db);
+  db.exec("delete from distrib");
+  db.exec("delete from niveau");
+  for (int l = 0; l <= client_level; ++l) {
+    int count = 0;
+    for (const auto& n : nodes)
+      if (n.noeud[0] - '0' == l) ++count;
+    db.exec("insert into niveau (Niveau, Nb_noeud, Repliq) values (?, ?, 'O')",
+            {std::int64_t{l}, std::int64_t{count}});
+  }
+  int ordre = 1;
+  for (const auto& n : nodes) {
+    db.exec("insert into distrib (Ordre, Noeud, Pere, Bande, D1, D2, D3, D4) values (?, ?, ?, ?, ?, ?, ?, ?)",
+            {std::int64_t{ordre++}, n.noeud, n.pere, std::int64_t{n.bande}, std::int64_t{n.d[0]},
+             std::int64_t{n.d[1]}, std::int64_t{n.d[2]}, std::int64_t{n.d[3]}});
+  }
+  tx.commit();
+}
+
+std::string read_text(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+namespace {
+std::string quote(const std::string& s) {
+  std::string r = "'";
+  for (char c : s) {
+    if (c == '\'')
+      r += "'\\''";
+    else
+      r += c;
+  }
+  return r + "'";
+}
+}  // namespace
+
+CliResult run_cli(const std::vector<std::string>& args) {
+  TempHome scratch;
+  std::string cmd = quote(TAVIRON_CLI_PATH);
+  for (const auto& a : args) cmd += " " + quote(a);
+  auto out_file = scratch.path() / "out.txt";
+  auto err_file = scratch.path() / "err.txt";
+  cmd += " >" + quote(out_file.string()) + " 2>" + quote(err_file.string()) + " </dev/null";
+  int status = std::system(cmd.c_str());
+  CliResult r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = read_text(out_file);
+  r.err = read_text(err_file);
+  return r;
+}
+
+}  // namespace taviron::test

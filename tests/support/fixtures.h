@@ -1,0 +1,63 @@
+// Shared test fixtures: a temporary program folder with its store, small
+// trees written straight into distrib/niveau, and a runner invocation helper.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/bd_p.h"
+
+namespace taviron::test {
+
+// A fresh program folder under the system's temporary folder, removed at the end.
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A test with a fresh store in a temporary program folder.
+class StoreTest : public ::testing::Test {
+ protected:
+  StoreTest();
+  Tbd& bd() { return *bd_; }
+  Database& db() { return bd_->db(); }
+  // Reopens the store as a new run of the program would.
+  void reopen();
+
+  TempHome home_;
+  std::unique_ptr<Tbd> bd_;
+};
+
+// One node of a hand-made tree: identifier, father, bandwidth, replica states.
+struct NodeSpec {
+  std::string noeud;
+  std::string pere;
+  int bande = 100;
+  std::vector<int> d = {-1, -1, -1, -1};
+};
+
+// Writes the nodes into distrib (Ordre in the given order) and one niveau row
+// per level up to client_level. Replaces what the tables held.
+void write_tree(Database& db, const std::vector<NodeSpec>& nodes, int client_level);
+
+// Runs taviron-cli with the arguments; captures standard output and error.
+struct CliResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+CliResult run_cli(const std::vector<std::string>& args);
+
+// Reads a whole text file.
+std::string read_text(const std::filesystem::path& file);
+
+}  // namespace taviron::test
