@@ -21,6 +21,17 @@ namespace {
 
 constexpr int kDefaultWindowWidth = 1280;
 
+// Messages go to standard error; input boxes take their default answer unless
+// the command supplied one.
+class StreamUserPort : public UserPort {
+ public:
+  void message(const std::string& text) override { std::cerr << text << "\n"; }
+  std::optional<std::string> input(const std::string&, const std::string&,
+                                   const std::string& default_text) override {
+    return default_text;
+  }
+};
+
 fs::path executable_folder() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -91,6 +102,8 @@ int main(int argc, char** argv) {
     cli::Args args(rest, command->options);
 
     Tbd bd(home, seed);
+    StreamUserPort port;
+    bd.set_ui(port);
     startup_store_steps(bd, kDefaultWindowWidth);
     int rc;
     if (command->transactional) {

@@ -17,6 +17,7 @@
 #include "store/random_source.h"
 #include "store/run_context.h"
 #include "store/run_settings.h"
+#include "store/user_port.h"
 
 namespace taviron {
 
@@ -56,11 +57,18 @@ class Tbd {
   // Records the data size with the structure.
   void store_data_size(int mb);
 
+  // The port messages and input boxes go to; a recording one until a window
+  // or the runner sets its own (borrowed: it must outlive its use here).
+  UserPort& ui() { return *ui_; }
+  void set_ui(UserPort& port) { ui_ = &port; }
+
   RunSettings settings;
   RunContext ctx;
   RandomSource random;
 
  private:
+  RecordingUserPort default_ui_;
+  UserPort* ui_ = &default_ui_;
   std::filesystem::path program_folder_;
   std::unique_ptr<Database> db_;
 };

@@ -1,0 +1,53 @@
+// UserPort: what the core asks of the person at the screen while a command
+// runs — message boxes, input boxes, and the progress display of long runs.
+// The desktop program implements it with dialogs, the runner with its streams;
+// the default one records messages and answers input boxes with their default.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace taviron {
+
+class UserPort {
+ public:
+  virtual ~UserPort() = default;
+  // A message box with OK.
+  virtual void message(const std::string& text) = 0;
+  // An input box (caption, prompt, default text); nullopt when cancelled.
+  virtual std::optional<std::string> input(const std::string& caption, const std::string& prompt,
+                                           const std::string& default_text) = 0;
+  // Long runs: show the progress bar (range 0..maximum, step) and the static text.
+  virtual void progress_begin(int /*maximum*/, int /*step*/, const std::string& /*text*/) {}
+  // One step of the progress bar.
+  virtual void progress_step() {}
+  // Hide the progress bar and the static text.
+  virtual void progress_end() {}
+};
+
+// Records every message; answers input boxes from a queue, then with the default.
+class RecordingUserPort : public UserPort {
+ public:
+  void message(const std::string& text) override { messages.push_back(text); }
+  std::optional<std::string> input(const std::string&, const std::string& prompt,
+                                   const std::string& default_text) override {
+    prompts.push_back(prompt);
+    if (!answers.empty()) {
+      auto a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    }
+    return default_text;
+  }
+  void progress_begin(int, int, const std::string&) override { ++progress_runs; }
+  void progress_step() override { ++progress_steps; }
+
+  std::vector<std::string> messages;
+  std::vector<std::string> prompts;
+  std::vector<std::optional<std::string>> answers;  // nullopt = cancel
+  int progress_runs = 0;
+  int progress_steps = 0;
+};
+
+}  // namespace taviron
