@@ -97,10 +97,10 @@ std::string Statement::column_text(int i) const {
 }
 bool Statement::column_is_null(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
 
-std::unique_ptr<Database> Database::open(const std::filesystem::path& file) {
+std::unique_ptr<Database> Database::open(const std::filesystem::path& file, OpenMode mode) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.string().c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : "sqlite3_open";
     sqlite3_close(db);
@@ -108,7 +108,7 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file) {
   }
   std::unique_ptr<Database> d(new Database(db, file));
   sqlite3_busy_timeout(db, 2000);
-  d->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;");
+  if (mode == OpenMode::Store) d->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
   return d;
 }
 

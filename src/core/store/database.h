@@ -54,10 +54,14 @@ class Statement {
   sqlite3_stmt* stmt_;
 };
 
+// How a database file is opened: the live store (write-ahead log), a plain
+// single file such as a saved copy (rollback journal), or read-only.
+enum class OpenMode { Store, Plain, ReadOnly };
+
 class Database {
  public:
-  // Opens (creating if needed) the database file. Throws StoreError.
-  static std::unique_ptr<Database> open(const std::filesystem::path& file);
+  // Opens (creating if needed, except read-only) the database file. Throws StoreError.
+  static std::unique_ptr<Database> open(const std::filesystem::path& file, OpenMode mode = OpenMode::Store);
   // An in-memory database, for tests and scratch work.
   static std::unique_ptr<Database> open_memory();
   ~Database();

@@ -40,7 +40,7 @@ std::vector<TableDef> make_tables() {
   t.push_back({"niveau",
                {si("Niveau", true), si("Nb_noeud"), tx("Repliq", 1), si("Initial"), si("Decalage"),
                 si("Bande"), si("Nb_repliq1"), si("Nb_repliq2"), si("Nb_repliq3"), si("Nb_repliq4"),
-                in("Taille")},
+                {"Taille", ColType::Integer, 0, false, true}},
                {"Niveau"}});
   t.push_back({"distrib",
                {si("Ordre"), tx("Noeud", 3), tx("Avant", 3), tx("Dest", 3), tx("Pere_dest", 3),
@@ -133,6 +133,15 @@ std::string create_table_sql(const TableDef& table, std::string_view as_name) {
   }
   sql += ")";
   return sql;
+}
+
+std::string column_list(const TableDef& table) {
+  std::string s;
+  for (const auto& c : table.columns) {
+    if (!s.empty()) s += ", ";
+    s += "\"" + c.name + "\"";
+  }
+  return s;
 }
 
 void ensure_entete_row(Database& db) {

@@ -18,6 +18,7 @@ struct ColumnDef {
   ColType type;
   int width = 0;  // characters, for Text
   bool required = false;
+  bool extension = false;  // a column of ours that copies written by older versions may lack
 };
 
 struct TableDef {
@@ -37,6 +38,8 @@ const ColumnDef& column_def(const TableDef& table, std::string_view column);
 
 // "CREATE TABLE <as_name> (...)" for the definition, with its key and checks.
 std::string create_table_sql(const TableDef& table, std::string_view as_name);
+// The column list of the definition, quoted and comma-separated, for SQL text.
+std::string column_list(const TableDef& table);
 // Creates every missing table, and the one row of entete with its defaults.
 void create_missing_tables(Database& db);
 // Inserts the design defaults row into an empty entete.
