@@ -78,7 +78,7 @@ const char* sql_type(ColType t) {
     case ColType::SmallInt:
     case ColType::Integer:
     case ColType::Boolean:
-      return "INTEGER";
+      return "INT";  // not "INTEGER": a one-column key must not become the rowid
     case ColType::Float:
       return "REAL";
     case ColType::Text:
@@ -118,9 +118,10 @@ std::string create_table_sql(const TableDef& table, std::string_view as_name) {
     if (!first) sql += ", ";
     first = false;
     sql += "\"" + c.name + "\" " + sql_type(c.type);
-    if (c.required) {
+    bool key = std::find(table.key.begin(), table.key.end(), c.name) != table.key.end();
+    if (c.required || key) {
       sql += " NOT NULL";
-      if (c.type == ColType::Text) sql += " CHECK (length(\"" + c.name + "\") > 0)";
+      if (c.required && c.type == ColType::Text) sql += " CHECK (length(\"" + c.name + "\") > 0)";
     }
   }
   if (!table.key.empty()) {

@@ -1,0 +1,23 @@
+// Trees generated the way the structure window generates them, for tests
+// and benchmarks that need a realistic grid.
+#pragma once
+
+#include <vector>
+
+namespace taviron {
+class Tbd;
+}
+
+namespace taviron::test {
+
+struct StructureSpec {
+  int levels = 4;
+  std::vector<int> replicated_levels = {0};  // levels flagged "O"
+  bool replicas_for_all_items = false;       // items 2..4 get as many replicas per level as item 1
+  int view_width = 1280;
+};
+
+// Runs the four steps of the structure window on the store.
+void generate_structure(Tbd& bd, const StructureSpec& spec);
+
+}  // namespace taviron::test
