@@ -49,7 +49,7 @@ TEST(StructureCli, RefusedCommandsPrintTheMessageAndChangeNothing) {
   } cases[] = {
       {{"structure", "--niveaux", "12"}, "Le nombre des niveaux doit être compris entre 2 et 9"},
       {{"structure", "--niveaux", "x"}, "nombre invalide"},
-      {{"structure", "--niveaux", "4", "--noeuds", "2,3"}, "le nombre des noeuds doit etre superieur ou egal à 4"},
+      {{"structure", "--niveaux", "4", "--noeuds", "2,2"}, "le nombre des noeuds doit etre superieur ou egal à 3"},
       {{"structure", "--niveaux", "3", "--repliq", "0,1", "--repliques", "9"},
        "Le nombre de réplique doit être compris entre la valeur minimale et maximale"},
       {{"structure", "--niveaux", "3", "--taille", "big"}, "Nombre invalide"},
