@@ -136,3 +136,46 @@ TEST_F(LookupTest, AnUnknownColumnNeverReachesTheStore) {
 
 }  // namespace
 }  // namespace taviron
+
+namespace taviron {
+namespace {
+
+// Random layered trees with random holders: the subtree search must choose
+// exactly what the walk over every holder chooses.
+class LookupEquivalenceTest : public test::StoreTest {};
+
+TEST_F(LookupEquivalenceTest, SubtreeSearchAgreesWithTheWalkOverEveryHolder) {
+  std::mt19937 g(11);
+  for (int round = 0; round < 40; ++round) {
+    int levels = 2 + static_cast<int>(g() % 5);
+    std::vector<test::NodeSpec> nodes;
+    std::vector<int> counts = {1};
+    for (int l = 1; l <= levels; ++l) counts.push_back(std::min(99, counts.back() + 1 + static_cast<int>(g() % 12)));
+    for (int l = levels; l >= 0; --l) {
+      for (int i = 1; i <= counts[static_cast<std::size_t>(l)]; ++i) {
+        std::string id = std::to_string(l) + std::to_string(i);
+        std::string pere = l == 0 ? "01" : std::to_string(l - 1) + std::to_string(1 + g() % counts[static_cast<std::size_t>(l - 1)]);
+        int holds = g() % 7 == 0 ? 0 : -1;
+        nodes.push_back({id, pere, 100, {holds, -1, -1, -1}});
+      }
+    }
+    test::write_tree(db(), nodes, levels);
+    GridTree tree = load_grid_tree(db());
+    std::vector<int> holders;
+    for (std::size_t i = 0; i < tree.nodes.size(); ++i)
+      if (tree.nodes[i].d[0] >= 0) holders.push_back(static_cast<int>(i));
+    auto fast = lookup_paths(tree, holders);
+    ASSERT_EQ(fast.size(), tree.clients.size());
+    for (std::size_t k = 0; k < fast.size(); ++k) {
+      ClientPath slow = best_path_for(tree, tree.clients[k], holders);
+      EXPECT_EQ(fast[k].dest, slow.dest) << "round " << round;
+      EXPECT_EQ(fast[k].chemin, slow.chemin) << "round " << round;
+      EXPECT_EQ(fast[k].avant, slow.avant) << "round " << round;
+      EXPECT_EQ(fast[k].pere_dest, slow.pere_dest) << "round " << round;
+      EXPECT_EQ(fast[k].path, slow.path) << "round " << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace taviron

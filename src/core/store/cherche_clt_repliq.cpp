@@ -64,7 +64,7 @@ std::string path_text(const GridTree& tree, const std::vector<int>& nodes) {
 }
 
 bool better_path(const GridTree& tree, const CandidatePath& c, const CandidatePath* best) {
-  if (!best) return c.length < 101;
+  if (!best) return c.length <= kNoPathLength;  // the empty start text loses to any path
   if (c.length != best->length) return c.length < best->length;
   return compare_path_text(tree, best->nodes, c.nodes) < 0;
 }
@@ -84,21 +84,184 @@ ClientPath finish_path(const GridTree& tree, int client, const CandidatePath* be
   return r;
 }
 
-std::vector<ClientPath> lookup_paths(const GridTree& tree, const std::vector<int>& holders) {
-  std::vector<ClientPath> out;
-  out.reserve(tree.clients.size());
-  for (int c : tree.clients) {
-    CandidatePath best;
-    bool have = false;
-    for (int h : holders) {
-      CandidatePath cand = tree_path(tree, c, h);
-      if (better_path(tree, cand, have ? &best : nullptr)) {
-        best = std::move(cand);
-        have = true;
+int path_length(const GridTree& tree, int client, int holder) {
+  const auto& nodes = tree.nodes;
+  int a = client, b = holder, len = -1;
+  std::size_t guard = 2 * nodes.size() + 4;
+  while (a != b) {
+    if (guard-- == 0) return tree_path(tree, client, holder).length;  // reports the broken tree
+    const GridNode& na = nodes[static_cast<std::size_t>(a)];
+    const GridNode& nb = nodes[static_cast<std::size_t>(b)];
+    if (na.level > nb.level) {
+      len += static_cast<int>(na.noeud.size()) + 1;
+      a = na.father;
+    } else {
+      len += static_cast<int>(nb.noeud.size()) + 1;
+      b = nb.father;
+    }
+  }
+  return len + static_cast<int>(nodes[static_cast<std::size_t>(a)].noeud.size()) + 1;
+}
+
+ClientPath best_path_for(const GridTree& tree, int client, const std::vector<int>& holders) {
+  // Lengths first; paths are built only for the holders at the shortest length.
+  thread_local std::vector<int> lengths;
+  lengths.resize(holders.size());
+  int best_length = kNoPathLength;
+  for (std::size_t i = 0; i < holders.size(); ++i) {
+    lengths[i] = path_length(tree, client, holders[i]);
+    best_length = std::min(best_length, lengths[i]);
+  }
+  CandidatePath best;
+  bool have = false;
+  for (std::size_t i = 0; i < holders.size(); ++i) {
+    if (lengths[i] != best_length) continue;
+    CandidatePath cand = tree_path(tree, client, holders[i]);
+    if (better_path(tree, cand, have ? &best : nullptr)) {
+      best = std::move(cand);
+      have = true;
+    }
+  }
+  return finish_path(tree, client, have ? &best : nullptr);
+}
+
+namespace {
+
+// True when every node but one root has its father exactly one level up: then
+// the climbing walk from a client to a holder is the path through their
+// lowest common ancestor, and the search can be done once per subtree.
+bool is_layered(const GridTree& tree) {
+  int roots = 0;
+  for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+    const GridNode& n = tree.nodes[i];
+    if (n.father == static_cast<int>(i)) {
+      ++roots;
+    } else if (tree.nodes[static_cast<std::size_t>(n.father)].level + 1 != n.level) {
+      return false;
+    }
+  }
+  return roots == 1;
+}
+
+// The best way down from a node to a holder of its subtree: the text after
+// the node ("-x-...-h", empty when the node holds the item) and its nodes.
+struct Down {
+  bool valid = false;
+  std::string text;
+  std::vector<int> nodes;
+};
+
+// Shorter text wins, then the greater text (the prefix before it is shared).
+bool better_down(const std::string& candidate, const Down& best) {
+  if (!best.valid) return true;
+  if (candidate.size() != best.text.size()) return candidate.size() < best.text.size();
+  return best.text < candidate;
+}
+
+std::vector<ClientPath> lookup_layered(const GridTree& tree, const std::vector<char>& holds) {
+  const std::size_t n = tree.nodes.size();
+  std::vector<std::vector<int>> children(n);
+  std::vector<int> order(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    order[i] = static_cast<int>(i);
+    int f = tree.nodes[i].father;
+    if (f != static_cast<int>(i)) children[static_cast<std::size_t>(f)].push_back(static_cast<int>(i));
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return tree.nodes[static_cast<std::size_t>(a)].level > tree.nodes[static_cast<std::size_t>(b)].level; });
+  std::vector<Down> down(n);
+  auto via = [&](int child) { return "-" + tree.nodes[static_cast<std::size_t>(child)].noeud + down[static_cast<std::size_t>(child)].text; };
+  for (int v : order) {
+    Down& best = down[static_cast<std::size_t>(v)];
+    if (holds[static_cast<std::size_t>(v)]) {
+      best.valid = true;
+      continue;  // nothing below is shorter than the node itself
+    }
+    for (int u : children[static_cast<std::size_t>(v)]) {
+      if (!down[static_cast<std::size_t>(u)].valid) continue;
+      std::string t = via(u);
+      if (better_down(t, best)) {
+        best.valid = true;
+        best.text = std::move(t);
+        best.nodes = down[static_cast<std::size_t>(u)].nodes;
+        best.nodes.insert(best.nodes.begin(), u);
       }
     }
-    out.push_back(finish_path(tree, c, have ? &best : nullptr));
   }
+
+  std::vector<ClientPath> out;
+  out.reserve(tree.clients.size());
+  std::vector<int> ancestors;
+  for (int c : tree.clients) {
+    ancestors.clear();
+    for (int a = c;; a = tree.nodes[static_cast<std::size_t>(a)].father) {
+      ancestors.push_back(a);
+      if (tree.nodes[static_cast<std::size_t>(a)].father == a) break;
+    }
+    // The best candidate so far: meeting level j, its text after the meeting node.
+    bool have = false;
+    std::size_t best_j = 0;
+    int best_total = 0;
+    std::string best_down, best_full;
+    std::vector<int> best_down_nodes;
+    std::string prefix;
+    int prefix_len = -1;
+    for (std::size_t j = 0; j < ancestors.size(); ++j) {
+      int a = ancestors[j];
+      const std::string& id = tree.nodes[static_cast<std::size_t>(a)].noeud;
+      prefix_len += static_cast<int>(id.size()) + 1;
+      if (j) prefix += '-';
+      prefix += id;
+      auto consider = [&](std::string text, const std::vector<int>* nodes, int through) {
+        int total = prefix_len + static_cast<int>(text.size());
+        if (total > kNoPathLength) return;
+        if (have && total > best_total) return;
+        std::string full = prefix + text;
+        if (have && total == best_total && !(best_full < full)) return;
+        have = true;
+        best_j = j;
+        best_total = total;
+        best_full = std::move(full);
+        best_down = std::move(text);
+        best_down_nodes.clear();
+        if (through >= 0) {
+          best_down_nodes.push_back(through);
+          best_down_nodes.insert(best_down_nodes.end(), nodes->begin(), nodes->end());
+        }
+      };
+      if (holds[static_cast<std::size_t>(a)]) consider(std::string(), nullptr, -1);
+      if (j == 0) continue;  // a client has no children
+      int from = ancestors[j - 1];
+      for (int u : children[static_cast<std::size_t>(a)]) {
+        if (u == from || !down[static_cast<std::size_t>(u)].valid) continue;
+        consider(via(u), &down[static_cast<std::size_t>(u)].nodes, u);
+      }
+    }
+    if (!have) {
+      out.push_back(finish_path(tree, c, nullptr));
+      continue;
+    }
+    CandidatePath best;
+    best.nodes.assign(ancestors.begin(), ancestors.begin() + static_cast<long>(best_j) + 1);
+    best.nodes.insert(best.nodes.end(), best_down_nodes.begin(), best_down_nodes.end());
+    best.length = best_total;
+    best.last_climbed = best_j ? ancestors[best_j - 1] : -1;
+    out.push_back(finish_path(tree, c, &best));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<ClientPath> lookup_paths(const GridTree& tree, const std::vector<int>& holders) {
+  if (is_layered(tree)) {
+    std::vector<char> holds(tree.nodes.size(), 0);
+    for (int h : holders) holds[static_cast<std::size_t>(h)] = 1;
+    return lookup_layered(tree, holds);
+  }
+  std::vector<ClientPath> out;
+  out.reserve(tree.clients.size());
+  for (int c : tree.clients) out.push_back(best_path_for(tree, c, holders));
   return out;
 }
 

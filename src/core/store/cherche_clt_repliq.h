@@ -28,6 +28,9 @@ CandidatePath tree_path(const GridTree& tree, int client, int holder);
 // The path text: identifiers joined by "-".
 std::string path_text(const GridTree& tree, const std::vector<int>& nodes);
 
+// A path of more characters than this is never chosen.
+inline constexpr int kNoPathLength = 101;
+
 struct ClientPath {
   int client = -1;
   int dest = -1;       // serving holder, -1 when no node holds the item
@@ -46,6 +49,10 @@ bool better_path(const GridTree& tree, const CandidatePath& candidate, const Can
 std::vector<ClientPath> lookup_paths(const GridTree& tree, int item);
 // The same for an explicit set of holders.
 std::vector<ClientPath> lookup_paths(const GridTree& tree, const std::vector<int>& holders);
+// Characters of the path text between client and holder, without building it.
+int path_length(const GridTree& tree, int client, int holder);
+// The serving holder of one client among the given holders.
+ClientPath best_path_for(const GridTree& tree, int client, const std::vector<int>& holders);
 // Completes one client's result from its best candidate (Avant and Pere_dest rules).
 ClientPath finish_path(const GridTree& tree, int client, const CandidatePath* best);
 

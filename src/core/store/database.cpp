@@ -99,7 +99,9 @@ bool Statement::column_is_null(int i) const { return sqlite3_column_type(stmt_, 
 
 std::unique_ptr<Database> Database::open(const std::filesystem::path& file, OpenMode mode) {
   sqlite3* db = nullptr;
-  int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  // One connection is used by one thread at a time: no per-call mutex.
+  int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+              SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : "sqlite3_open";

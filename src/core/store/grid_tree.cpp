@@ -1,5 +1,7 @@
 #include "store/grid_tree.h"
 
+#include <algorithm>
+
 #include "store/database.h"
 #include "store/errors.h"
 #include "store/schema.h"
@@ -15,7 +17,8 @@ GridTree load_grid_tree(Database& db) {
   GridTree t;
   Value lvl = db.scalar("select Niveau from niveau order by Niveau desc limit 1");
   t.client_level = is_null(lvl) ? -1 : static_cast<int>(value_int(lvl));
-  Statement st = db.prepare("select Ordre, Noeud, Pere, Bande, D1, D2, D3, D4 from distrib order by Ordre");
+  // Read in storage order and sort here: cheaper than walking the key index.
+  Statement st = db.prepare("select Ordre, Noeud, Pere, Bande, D1, D2, D3, D4 from distrib");
   while (st.step()) {
     GridNode n;
     n.ordre = static_cast<int>(st.column_int(0));
@@ -24,9 +27,11 @@ GridTree load_grid_tree(Database& db) {
     n.bande = static_cast<int>(st.column_int(3));
     for (int k = 0; k < 4; ++k) n.d[static_cast<std::size_t>(k)] = st.column_is_null(4 + k) ? -1 : static_cast<int>(st.column_int(4 + k));
     n.level = n.noeud.empty() ? '\0' : n.noeud[0];
-    t.by_noeud.emplace(n.noeud, static_cast<int>(t.nodes.size()));
     t.nodes.push_back(std::move(n));
   }
+  std::sort(t.nodes.begin(), t.nodes.end(), [](const GridNode& a, const GridNode& b) { return a.ordre < b.ordre; });
+  t.by_noeud.reserve(t.nodes.size());
+  for (std::size_t i = 0; i < t.nodes.size(); ++i) t.by_noeud.emplace(t.nodes[i].noeud, static_cast<int>(i));
   char client_char = t.client_level >= 0 && t.client_level <= 9 ? static_cast<char>('0' + t.client_level) : '\0';
   for (std::size_t i = 0; i < t.nodes.size(); ++i) {
     GridNode& n = t.nodes[i];
