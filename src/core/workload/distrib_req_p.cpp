@@ -7,6 +7,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "store/value.h"
+#include "structure/distrib_p.h"
 #include "workload/requests_p.h"
 
 namespace taviron {
@@ -34,7 +35,7 @@ void Tdistrib_req_f::on_show() {
 
 void Tdistrib_req_f::dist_demande() {
   auto mean = parse_int(mean_text);
-  if (!mean) throw UserError(kMsgMeanInvalid);
+  if (!mean) throw UserError(kMsgInvalidNumber);
 
   Database& db = bd_.db();
   Transaction tx(db);

@@ -68,6 +68,4 @@ class Tdistrib_req_f {
   Tbd& bd_;
 };
 
-inline constexpr const char* kMsgMeanInvalid = "Nombre invalide";
-
 }  // namespace taviron

@@ -76,7 +76,7 @@ std::string Tparam_repl_f::checked_whole(const std::string& text, Focus box) {
   auto n = parse_int(text);
   if (!n) {
     focus = box;
-    throw UserError(kMsgNombreInvalide);
+    throw UserError(kMsgInvalidNumber);
   }
   return std::to_string(*n);
 }

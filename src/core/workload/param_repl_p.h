@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mainwindow/menu_p.h"
+#include "structure/distrib_p.h"  // kMsgInvalidNumber
 #include "workload/distrib_req_p.h"
 #include "workload/requests_p.h"
 
@@ -90,7 +91,6 @@ class Tparam_repl_f {
   Tbd& bd_;
 };
 
-inline constexpr const char* kMsgNombreInvalide = "Nombre invalide";
 inline constexpr const char* kMsgTauxRange = "La valeur doit être > 0 et <=100";
 inline constexpr const char* kMsgAucuneRequete = "Aucune requête ne pourra être changée";
 
