@@ -1,0 +1,158 @@
+// `requetes`, `actualiser`, `comptes`: the window "Distribution des requêtes";
+// `parametres`: the window "Paramètres de Simulation" and its "Appliquer".
+#include <iostream>
+#include <string>
+
+#include "cli/cli.h"
+#include "store/bd_p.h"
+#include "store/errors.h"
+#include "store/value.h"
+#include "workload/distrib_req_p.h"
+#include "workload/param_repl_p.h"
+
+namespace taviron::cli {
+namespace {
+
+std::int64_t count_rows(Tbd& bd, const char* sql) { return value_int(bd.db().scalar(sql)); }
+
+void print_items(Tbd& bd, std::ostream& out) {
+  std::string items;
+  for (const auto& d : bd.data_items()) items += (items.empty() ? "" : ",") + d;
+  out << "données : " << (items.empty() ? "-" : items) << "\n";
+}
+
+int run_requetes(Tbd& bd, const Args& args, std::ostream& out) {
+  Tdistrib_req_f form(bd);
+  form.on_show();
+  if (auto m = args.value("moyenne")) form.mean_text = *m;
+  form.read_only = args.flag("lecture-seule");
+  form.single_item = args.flag("une-donnee");
+  form.distribuer();
+  form.on_close();
+  out << "demande : " << count_rows(bd, "select count(*) from demande") << " requêtes\n";
+  out << "interrog : " << count_rows(bd, "select count(*) from interrog") << " requêtes\n";
+  print_items(bd, out);
+  return 0;
+}
+
+TAVIRON_CLI_COMMAND(Command{
+    "requetes",
+    "--moyenne M [--lecture-seule] [--une-donnee]",
+    "Génère la demande (« Distribuer » de « Distribution des requêtes »), reconstruit la suite des "
+    "requêtes, puis la liste des données utilisées.",
+    {{"moyenne", true, "nombre moyen de requêtes par client (défaut 5)"},
+     {"lecture-seule", false, "toutes les requêtes sont des lectures"},
+     {"une-donnee", false, "toutes les requêtes portent sur la donnée 1"}},
+    run_requetes});
+
+int run_actualiser(Tbd& bd, const Args&, std::ostream& out) {
+  Tdistrib_req_f form(bd);
+  form.on_show();
+  form.actualiser();
+  out << "interrog : " << count_rows(bd, "select count(*) from interrog") << " requêtes\n";
+  return 0;
+}
+
+TAVIRON_CLI_COMMAND(Command{"actualiser",
+                            "",
+                            "Reconstruit la suite des requêtes à partir de la demande (« Actualiser »).",
+                            {},
+                            run_actualiser});
+
+int run_comptes(Tbd& bd, const Args&, std::ostream& out) {
+  Tdistrib_req_f form(bd);
+  form.on_show();
+  out << "Donnée\tClient\tNombre\n";
+  for (const auto& r : form.by_item_client) out << r.dt << "\t" << r.client << "\t" << r.nbre << "\n";
+  out << "\nDonnée\tClient\tR - W\tNombre\n";
+  for (const auto& r : form.by_item_kind_client)
+    out << r.dt << "\t" << r.client << "\t" << r.rw << "\t" << r.nbre << "\n";
+  return 0;
+}
+
+TAVIRON_CLI_COMMAND(Command{"comptes",
+                            "",
+                            "Affiche le nombre de requêtes par donnée et client, puis par donnée, type et client.",
+                            {},
+                            run_comptes});
+
+int family_index(const std::string& name) {
+  if (name == "strategies") return 0;
+  if (name == "placements") return 1;
+  if (name == "changement") return 2;
+  throw UserError("--famille attend strategies, placements ou changement : " + name);
+}
+
+int run_parametres(Tbd& bd, const Args& args, std::ostream& out) {
+  Tparam_repl_f form(bd);
+  form.on_create();
+  form.on_show();
+  if (auto f = args.value("famille")) form.choose_family(family_index(*f));
+  if (auto v = args.value("seuil")) form.leave_edit1(*v);
+  if (args.flag("latence")) form.checkbox1 = true;
+  if (auto c = args.value("coherence")) {
+    if (*c == "rowa")
+      form.radio1 = 0;
+    else if (*c == "vote")
+      form.radio1 = 1;
+    else
+      throw UserError("--coherence attend rowa ou vote : " + *c);
+  }
+  if (auto e = args.value("ecriture")) {
+    if (!form.radio2_enabled)
+      throw UserError("« Ecriture \\  clients » n'est pas modifiable pour la famille « Changement »");
+    if (*e == "potentiels")
+      form.radio2 = 0;
+    else if (*e == "tous")
+      form.radio2 = 1;
+    else
+      throw UserError("--ecriture attend potentiels ou tous : " + *e);
+  }
+  if (args.flag("ancetre-sans-seuil")) form.checkbox2 = true;
+  if (auto t = args.value("taux")) {
+    if (!form.edit3_enabled)
+      throw UserError("« Taux du changement (%) » n'est modifiable que pour la famille « Changement »");
+    form.leave_edit3(*t);
+  }
+  if (auto k = args.value("nb-ecr")) {
+    if (!form.edit2_enabled)
+      throw UserError("« Nombre de lecture à changer en écriture » n'est pas modifiable pour la famille « Changement »");
+    form.leave_edit2(*k);
+  }
+  bool done = form.appliquer();
+  const RunSettings& s = bd.settings;
+  out << "Seuil " << s.Seuil << ", Latence " << (s.Attente ? "oui" : "non") << ", Cohérence "
+      << (s.Rowa == 1 ? "Vote majoritaire" : "ROWA") << ", Ecriture " << s.Pot << ", Ancêtre sans seuil "
+      << (s.Seuil_anc ? "oui" : "non") << ", Simulation " << s.Simul << ", Taux " << s.Prob << ", Nb_ecr "
+      << s.Nb_ecr << "\n";
+  if (!done) {
+    out << "taux proposé : " << form.edit3 << "\n";
+    return 0;
+  }
+  out << "interrog : " << count_rows(bd, "select count(*) from interrog") << " requêtes, dont "
+      << count_rows(bd, "select count(*) from interrog where Pot='1'") << " de clients potentiels\n";
+  out << "client_pot : " << count_rows(bd, "select count(*) from client_pot") << " requêtes\n";
+  if (s.Simul == 2 && s.Prob > 0)
+    out << "requêtes changées : " << form.last_proba.moves << " (" << static_cast<long long>(bd.ctx.change_count)
+        << " demandées) sur " << bd.ctx.pot_count << " requêtes potentielles\n";
+  return 0;
+}
+
+TAVIRON_CLI_COMMAND(Command{
+    "parametres",
+    "[--seuil S] [--latence] [--coherence rowa|vote] [--ecriture potentiels|tous] [--ancetre-sans-seuil] "
+    "[--famille strategies|placements|changement] [--taux P] [--nb-ecr K]",
+    "Règle les paramètres de simulation (valeurs enregistrées, puis options données) et les applique "
+    "(« Appliquer » de « Paramètres de Simulation »).",
+    {{"seuil", true, "seuil d'accès des clients potentiels"},
+     {"latence", false, "cocher « Latence »"},
+     {"coherence", true, "protocole de cohérence : rowa ou vote"},
+     {"ecriture", true, "clients dont les lectures deviennent des écritures : potentiels ou tous"},
+     {"ancetre-sans-seuil", false, "cocher « Ancêtre sans seuil »"},
+     {"famille", true, "famille de simulation : strategies, placements ou changement"},
+     {"taux", true, "taux du changement en %, 1 à 100 (famille changement ; défaut : le taux enregistré)"},
+     {"nb-ecr", true, "nombre de lectures à changer en écriture (familles strategies et placements)"}},
+    run_parametres});
+
+}  // namespace
+}  // namespace taviron::cli

@@ -1,0 +1,158 @@
+#include "workload/param_repl_p.h"
+
+#include <cmath>
+
+#include "store/bd_p.h"
+#include "store/database.h"
+#include "store/errors.h"
+#include "store/value.h"
+#include "workload/requests_p.h"
+
+namespace taviron {
+
+namespace {
+
+constexpr const char* kClearDemande =
+    "update demande set Repcas=0, Repcli=0, Repper=0, Repanc=0, Repale=0, Repale2=0";
+constexpr const char* kClearInterrog =
+    "update interrog set Repcas=0, Repcli=0, Repper=0, Repanc=0, Repale=0, Repale2=0";
+
+}  // namespace
+
+void Tparam_repl_f::on_create() {
+  radio3 = 0;
+  radio2 = 0;
+  edit2 = "1";
+  edit3.clear();
+  edit2_enabled = true;
+  radio2_enabled = true;
+  edit3_enabled = false;
+}
+
+void Tparam_repl_f::on_show() {
+  visible = true;
+  const RunSettings& s = bd_.settings;
+  edit1 = std::to_string(s.Seuil);
+  checkbox1 = s.Attente;
+  radio1 = s.Rowa >= 0 && s.Rowa <= 1 ? s.Rowa : -1;
+  radio2 = s.Pot >= 0 && s.Pot <= 1 ? s.Pot : -1;
+  const int family = s.Simul >= 0 && s.Simul <= 2 ? s.Simul : -1;
+  if (family != radio3) choose_family(family);
+  checkbox2 = s.Seuil_anc;
+  edit3 = std::to_string(s.Prob);
+  edit2 = std::to_string(s.Nb_ecr);
+  by_item_kind_client = count_by_item_kind_client(bd_.db());
+  by_item_client = count_by_item_client(bd_.db());
+}
+
+MenuStates Tparam_repl_f::on_close(const MenuStates& current) {
+  visible = false;
+  return menu_states_after_parameters(current, bd_.settings.Simul);
+}
+
+void Tparam_repl_f::choose_family(int index) {
+  radio3 = index;
+  if (!visible) return;
+  if (index == 2) {
+    edit2 = "1";
+    edit3 = std::to_string(bd_.settings.Prob);
+    radio2 = -1;
+    edit2_enabled = false;
+    edit3_enabled = true;
+    radio2_enabled = false;
+    focus = Focus::edit3;
+  } else if (index == 0 || index == 1) {
+    edit2 = "1";
+    edit3 = "0";
+    radio2 = bd_.settings.Pot;
+    edit2_enabled = true;
+    edit3_enabled = false;
+    radio2_enabled = true;
+    focus = Focus::edit2;
+  }
+}
+
+std::string Tparam_repl_f::checked_whole(const std::string& text, Focus box) {
+  auto n = parse_int(text);
+  if (!n) {
+    focus = box;
+    throw UserError(kMsgInvalidNumber);
+  }
+  return std::to_string(*n);
+}
+
+void Tparam_repl_f::leave_edit1(const std::string& text) {
+  edit1 = text;
+  edit1 = checked_whole(text, Focus::edit1);
+}
+
+void Tparam_repl_f::leave_edit2(const std::string& text) {
+  edit2 = text;
+  edit2 = checked_whole(text, Focus::edit2);
+}
+
+void Tparam_repl_f::leave_edit3(const std::string& text) {
+  edit3 = text;
+  edit3 = checked_whole(text, Focus::edit3);
+  int n = *parse_int(edit3);
+  if (n < 1 || n > 100) {
+    focus = Focus::edit3;
+    throw UserError(kMsgTauxRange);
+  }
+}
+
+bool Tparam_repl_f::appliquer() {
+  // Refused before anything is stored: a box that does not hold a whole number.
+  const int seuil = std::stoi(checked_whole(edit1, Focus::edit1));
+  const int nb_ecr = std::stoi(checked_whole(edit2, Focus::edit2));
+  const int prob = std::stoi(checked_whole(edit3, Focus::edit3));
+
+  Database& db = bd_.db();
+  Transaction tx(db);
+  RunSettings& s = bd_.settings;
+  s.Seuil = seuil;
+  s.Nb_ecr = nb_ecr;
+  s.Attente = checkbox1;
+  s.Rowa = radio1;
+  s.Pot = radio2;
+  s.Seuil_anc = checkbox2;
+  s.Simul = radio3;
+  s.Prob = prob;
+  bd_.store_settings();
+
+  db.exec(kClearDemande);
+  suite_req(bd_);
+  if (radio3 == 2 && s.Prob > 0) {
+    if (!change_proba()) {
+      tx.commit();
+      return false;
+    }
+  }
+  db.exec(kClearInterrog);
+  select_potentiels(bd_, PotSource::demande);
+  marquer_potentiels(bd_);
+  tx.commit();
+  return true;
+}
+
+bool Tparam_repl_f::change_proba() {
+  last_proba = {};
+  Transaction tx(bd_.db());
+  suite_req(bd_);
+  bd_.ctx.pot_count = static_cast<int>(select_potentiels(bd_, PotSource::interrog));
+  bd_.ctx.change_count = std::trunc(bd_.ctx.pot_count * (bd_.settings.Prob / 100.0));
+  if (bd_.ctx.change_count < 1) {
+    bd_.ui().message(kMsgAucuneRequete);
+    // No rate helps when there is no potential request: the box keeps its rate.
+    if (bd_.ctx.pot_count > 0)
+      edit3 = std::to_string(static_cast<int>(std::trunc(100.0 / bd_.ctx.pot_count)) + 1);
+    focus = Focus::edit3;
+    tx.commit();
+    return false;
+  }
+  last_proba = proba(bd_);
+  tx.commit();
+  return true;
+}
+
+}  // namespace taviron

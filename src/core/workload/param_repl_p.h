@@ -1,0 +1,97 @@
+// Tparam_repl_f: the logic of the window "Paramètres de Simulation" — its
+// controls, their field checks, "Appliquer" (settings stored, response times
+// cleared, sequence rebuilt, change step, potential clients selected and
+// marked) and change_proba. The desktop window and `taviron-cli parametres`
+// drive it; the main window asks it for the menu states when it closes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mainwindow/menu_p.h"
+#include "structure/distrib_p.h"  // kMsgInvalidNumber
+#include "workload/distrib_req_p.h"
+#include "workload/requests_p.h"
+
+namespace taviron {
+
+class Tbd;
+
+class Tparam_repl_f {
+ public:
+  explicit Tparam_repl_f(Tbd& bd) : bd_(bd) {}
+
+  // The control that holds the focus after a handler.
+  enum class Focus { none, edit1, edit2, edit3 };
+
+  // Creating the window: "Stratégies" and "Potentiels" selected, Edit2 "1",
+  // Edit3 empty; Edit2 and the write group enabled, Edit3 disabled.
+  void on_create();
+  // Showing the window: controls from RunSettings (Seuil, Attente, Rowa, Pot,
+  // Simul — running choose_family when the family changes —, Seuil_anc, Prob,
+  // Nb_ecr), then the two count grids loaded.
+  void on_show();
+  // Hiding or closing the window: returns the menu states that follow Simul
+  // (unchanged for a Simul outside 0..2).
+  MenuStates on_close(const MenuStates& current);
+
+  // A click on the family group (0 strategies, 1 placements, 2 change). While
+  // the window is shown it also resets Edit2, Edit3, the write group and the
+  // enabled states; hidden, only the selection changes.
+  void choose_family(int index);
+
+  // Leaving Edit1 (Seuil) / Edit2 (Nb_ecr): the text becomes the box's text,
+  // rewritten in plain decimal form; a text that is not a whole number throws
+  // UserError "Nombre invalide" and the focus returns to the box.
+  void leave_edit1(const std::string& text);
+  void leave_edit2(const std::string& text);
+  // Leaving Edit3 (Prob): the same check, then a number outside 1..100 throws
+  // UserError "La valeur doit être > 0 et <=100".
+  void leave_edit3(const std::string& text);
+
+  // "Appliquer". First every box is checked for a whole number: a bad one
+  // throws UserError "Nombre invalide" (focus to it) before anything is
+  // stored. Then the controls go to RunSettings and entete, the six response
+  // columns of demande are set to 0, suite_req, and in the change family with
+  // Prob > 0 change_proba. Returns false when change_proba stopped (settings
+  // stored, interrog rebuilt, nothing more done); otherwise clears the
+  // response columns of interrog, selects the potential requests from
+  // demande, marks them, and returns true.
+  bool appliquer();
+
+  // The change step of "Appliquer": suite_req, potential requests selected
+  // from interrog, pot_count and change_count set, then proba. When
+  // change_count < 1: shows "Aucune requête ne pourra être changée", proposes
+  // in Edit3 the smallest rate that changes one request (Trunc(100 /
+  // pot_count) + 1; the box is left as it was when there is no potential
+  // request at all), focuses Edit3 and returns false.
+  bool change_proba();
+
+  // Controls.
+  std::string edit1 = "6";     // "Seuil"
+  std::string edit2 = "1";     // "Nombre de lecture à changer en écriture"
+  std::string edit3 = "0";     // "Taux du changement (%)"
+  bool checkbox1 = false;      // "Latence"
+  bool checkbox2 = false;      // "Ancêtre sans seuil"
+  int radio1 = 0;              // "Cohérence": 0 ROWA, 1 Vote majoritaire
+  int radio2 = 0;              // "Ecriture \  clients": 0 Potentiels, 1 Tous, -1 none
+  int radio3 = 0;              // "Simulation /": 0 Stratégies, 1 Placements, 2 Changement
+  bool edit2_enabled = true;
+  bool edit3_enabled = false;
+  bool radio2_enabled = true;
+  bool visible = false;
+  ProbaResult last_proba;  // what the last change step of change_proba did
+  Focus focus = Focus::none;
+
+  std::vector<ItemClientCount> by_item_client;          // left grid
+  std::vector<ItemKindClientCount> by_item_kind_client;  // middle grid
+
+ private:
+  std::string checked_whole(const std::string& text, Focus box);
+  Tbd& bd_;
+};
+
+inline constexpr const char* kMsgTauxRange = "La valeur doit être > 0 et <=100";
+inline constexpr const char* kMsgAucuneRequete = "Aucune requête ne pourra être changée";
+
+}  // namespace taviron

@@ -1,0 +1,192 @@
+#include "workload/requests_p.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "store/bd_p.h"
+#include "store/database.h"
+#include "store/errors.h"
+
+namespace taviron {
+
+void suite_req(Tbd& bd) {
+  Database& db = bd.db();
+  Transaction tx(db);
+  db.exec("delete from interrog");
+  Value last = db.scalar("select max(Debut) from demande");
+  std::int64_t c = is_null(last) ? 0 : value_int(last);
+  // The replayed times run up to c + (c + 1).
+  if (c > (kMaxDebut - 1) / 2)
+    throw UserError("Les dates de début rejouées dépasseraient " + std::to_string(kMaxDebut) +
+                    " : la dernière requête de la demande commence à " + std::to_string(c) +
+                    ". Réduisez le nombre de requêtes.");
+  db.exec(
+      "insert into interrog (Debut, RW, Client, Dt) "
+      "select a.Debut + ?, a.RW, a.Client, a.Dt from demande a",
+      {c + 1});
+  tx.commit();
+}
+
+std::int64_t select_potentiels(Tbd& bd, PotSource source) {
+  Database& db = bd.db();
+  Transaction tx(db);
+  db.exec("delete from client_pot");
+  // The counting subquery is not correlated, so it runs once for the whole table.
+  const char* sql = source == PotSource::demande
+                        ? "insert into client_pot (Debut, Rw, Client, Dt, Trouv) "
+                          "select a.Debut, a.RW, a.Client, a.Dt, '0' from demande a "
+                          "where (a.Client, a.Dt) in "
+                          "(select b.Client, b.Dt from demande b group by b.Client, b.Dt having count(*) > ?)"
+                        : "insert into client_pot (Debut, Rw, Client, Dt, Trouv) "
+                          "select a.Debut, a.RW, a.Client, a.Dt, '0' from interrog a "
+                          "where (a.Client, a.Dt) in "
+                          "(select b.Client, b.Dt from interrog b group by b.Client, b.Dt having count(*) > ?)";
+  std::int64_t n = db.exec(sql, {std::int64_t{bd.settings.Seuil}});
+  tx.commit();
+  return n;
+}
+
+void marquer_potentiels(Tbd& bd) {
+  Database& db = bd.db();
+  Transaction tx(db);
+  db.exec("update interrog set Pot='0'");
+  db.exec("update interrog set Pot='1' where (Client, Dt) in (select b.Client, b.Dt from client_pot b)");
+  tx.commit();
+}
+
+namespace {
+
+struct PoolRow {
+  std::int64_t debut;
+  std::string rw;
+  std::string client;
+  std::string dt;
+};
+
+// The rows still in the pool, in key order, with the k-th one found in log time.
+class Pool {
+ public:
+  explicit Pool(std::vector<PoolRow> rows) : rows_(std::move(rows)), tree_(rows_.size() + 1, 0) {
+    for (std::size_t i = 0; i < rows_.size(); ++i) add(i, 1);
+    visible_ = static_cast<int>(rows_.size());
+  }
+  int visible() const { return visible_; }
+  // Index of the k-th visible row, 0-based.
+  std::size_t kth(int k) const {
+    std::size_t pos = 0;
+    std::size_t step = 1;
+    while (step * 2 <= rows_.size()) step *= 2;
+    int remaining = k + 1;
+    for (; step > 0; step /= 2) {
+      if (pos + step <= rows_.size() && tree_[pos + step] < remaining) {
+        pos += step;
+        remaining -= tree_[pos];
+      }
+    }
+    return pos;  // 0-based index of the row whose prefix count reaches k + 1
+  }
+  void hide(std::size_t i) {
+    add(i, -1);
+    --visible_;
+  }
+  const PoolRow& row(std::size_t i) const { return rows_[i]; }
+
+ private:
+  void add(std::size_t i, int delta) {
+    for (std::size_t p = i + 1; p < tree_.size(); p += p & (~p + 1)) tree_[p] += delta;
+  }
+  std::vector<PoolRow> rows_;
+  std::vector<int> tree_;
+  int visible_ = 0;
+};
+
+}  // namespace
+
+ProbaResult proba(Tbd& bd) {
+  Database& db = bd.db();
+  Transaction tx(db);
+  bd.random.reseed_from_clock();
+
+  // interrog as the step needs it: its keys, who is busy at which time, and
+  // how many requests each client holds.
+  std::set<std::tuple<std::int64_t, std::string, std::string>> keys;
+  std::map<std::pair<std::int64_t, std::string>, int> busy;
+  std::map<std::string, int> clients;  // text order: the order candidates are listed in
+  {
+    Statement st = db.prepare("select Debut, RW, Client from interrog");
+    while (st.step()) {
+      std::int64_t debut = st.column_int(0);
+      std::string client = st.column_text(2);
+      keys.emplace(debut, st.column_text(1), client);
+      ++busy[{debut, client}];
+      ++clients[client];
+    }
+  }
+  // client_pot: rows per (client, item), and the pool of rows not yet moved.
+  std::map<std::pair<std::string, std::string>, int> potential;
+  std::vector<PoolRow> rows;
+  {
+    Statement st = db.prepare("select Debut, Rw, Client, Dt from client_pot order by Debut, Rw, Client");
+    while (st.step()) {
+      PoolRow r{st.column_int(0), st.column_text(1), st.column_text(2), st.column_text(3)};
+      if (st.column_is_null(3)) continue;
+      ++potential[{r.client, r.dt}];
+      if (r.dt != "0") rows.push_back(std::move(r));
+    }
+  }
+  Pool pool(std::move(rows));
+
+  Statement move_request =
+      db.prepare("update interrog set Client=?, Pot='0' where Debut=? and RW=? and Client=?");
+  Statement mark_moved = db.prepare("update client_pot set Dt='0' where Debut=? and Rw=? and Client=?");
+
+  ProbaResult result;
+  std::vector<const std::string*> candidates;
+  double i = 0;
+  while (pool.visible() > 0 && i < bd.ctx.change_count) {
+    std::size_t index = pool.kth(bd.random.uniform(pool.visible()));
+    const PoolRow r = pool.row(index);
+    i += 1;
+    if (!keys.count({r.debut, r.rw, r.client})) {
+      ++result.skipped;
+      continue;
+    }
+    candidates.clear();
+    for (const auto& [client, count] : clients) {
+      if (count == 0) continue;
+      auto b = busy.find({r.debut, client});
+      if (b != busy.end() && b->second > 0) continue;
+      auto p = potential.find({client, r.dt});
+      if (p != potential.end() && p->second > 0) continue;
+      candidates.push_back(&client);
+    }
+    if (candidates.empty()) {
+      ++result.skipped;
+      continue;
+    }
+    const std::string receiver = *candidates[static_cast<std::size_t>(bd.random.uniform(static_cast<int>(candidates.size())))];
+
+    move_request.bind(1, receiver).bind(2, r.debut).bind(3, r.rw).bind(4, r.client);
+    move_request.run();
+    mark_moved.bind(1, r.debut).bind(2, r.rw).bind(3, r.client);
+    mark_moved.run();
+
+    keys.erase({r.debut, r.rw, r.client});
+    keys.emplace(r.debut, r.rw, receiver);
+    --busy[{r.debut, r.client}];
+    ++busy[{r.debut, receiver}];
+    --clients[r.client];
+    ++clients[receiver];
+    --potential[{r.client, r.dt}];
+    ++potential[{r.client, "0"}];
+    pool.hide(index);
+    ++result.moves;
+  }
+  tx.commit();
+  return result;
+}
+
+}  // namespace taviron

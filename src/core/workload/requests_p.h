@@ -1,0 +1,52 @@
+// The store procedures of the workload: the replayed sequence interrog built
+// from demande (suite_req), the selection and marking of potential requests,
+// and the change step proba. Called by the request and parameters windows and
+// by the change campaign.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace taviron {
+
+class Tbd;
+
+// Largest start time a request may carry in interrog once shifted for replay.
+inline constexpr std::int64_t kMaxDebut = 2147483647;
+
+// Empties interrog and refills it with every demande row, Debut shifted by the
+// greatest Debut of demande plus one (1 when demande is empty); RW, Client and
+// Dt copied, every other field empty. Throws UserError, changing nothing, when
+// a shifted start time would exceed kMaxDebut.
+void suite_req(Tbd& bd);
+
+// Where potential requests are counted and copied from.
+enum class PotSource { demande, interrog };
+
+// Empties client_pot and fills it with every request (Trouv "0") of a client
+// that has more than Seuil requests of the request's data item in the source
+// table. Returns the number of rows put into client_pot.
+std::int64_t select_potentiels(Tbd& bd, PotSource source);
+
+// Pot of every interrog row: "1" when client_pot holds a row of the same
+// client and data item, "0" otherwise.
+void marquer_potentiels(Tbd& bd);
+
+// What one change step did.
+struct ProbaResult {
+  int moves = 0;    // requests given a new client
+  int skipped = 0;  // draws whose request had no possible receiver (left where it was)
+};
+
+// One change step of ctx.change_count draws over the client_pot rows whose Dt
+// is not "0" (client_pot filled from interrog). Each draw takes one such row;
+// its interrog request goes to a client drawn among those of interrog with no
+// request at that start time and not potential for that item (a client_pot
+// row of theirs still carrying the item), gets Pot "0", and the client_pot row
+// gets Dt "0". A draw with no possible receiver is skipped: the request keeps
+// its client and its client_pot row stays in the pool. The step ends after
+// change_count draws or when the pool is empty. Reseeds the random source.
+ProbaResult proba(Tbd& bd);
+
+}  // namespace taviron

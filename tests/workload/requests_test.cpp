@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "store/errors.h"
+#include "workload/distrib_req_p.h"
+#include "workload/requests_p.h"
+#include "workload_fixture.h"
+
+namespace taviron::test {
+namespace {
+
+class RequestsTest : public StoreTest {
+ protected:
+  std::int64_t count(const std::string& sql, const std::vector<Value>& p = {}) {
+    return value_int(db().scalar(sql, p));
+  }
+  std::map<std::string, std::string> pot_by_key() {
+    std::map<std::string, std::string> out;
+    Statement st = db().prepare("select Debut, RW, Client, Pot from interrog");
+    while (st.step()) out[st.column_text(0) + "/" + st.column_text(1) + "/" + st.column_text(2)] = st.column_text(3);
+    return out;
+  }
+};
+
+TEST_F(RequestsTest, SuiteReqShiftsByGreatestDebutPlusOne) {
+  std::vector<Req> rows;
+  for (int i = 0; i < 40; ++i) rows.push_back({i == 39 ? 37 : i % 37, i % 2 ? "1" : "0", "2" + std::to_string(i % 9 + 1), std::to_string(i % 4 + 1)});
+  // Unique keys: make (Debut, RW, Client) distinct by construction.
+  std::set<std::tuple<std::int64_t, std::string, std::string>> seen;
+  std::vector<Req> unique;
+  for (auto& r : rows)
+    if (seen.emplace(r.debut, r.rw, r.client).second) unique.push_back(r);
+  insert_requests(db(), "demande", unique);
+  insert_requests(db(), "interrog", burst("29", "1", 3, 500));  // stale rows, replaced
+  suite_req(bd());
+  auto expect = requests(db(), "demande");
+  for (auto& r : expect) r.debut += 38;
+  EXPECT_EQ(requests(db(), "interrog"), expect);
+}
+
+TEST_F(RequestsTest, SuiteReqOfEmptyDemandeEmptiesInterrog) {
+  insert_requests(db(), "interrog", burst("21", "1", 3, 5));
+  suite_req(bd());
+  EXPECT_TRUE(requests(db(), "interrog").empty());
+}
+
+TEST_F(RequestsTest, SuiteReqRefusesStartTimesThatWouldNotFitAndKeepsInterrog) {
+  insert_requests(db(), "demande", {{1073741824, "0", "21", "1"}});
+  insert_requests(db(), "interrog", burst("21", "1", 2, 5));
+  EXPECT_THROW(suite_req(bd()), UserError);
+  EXPECT_EQ(requests(db(), "interrog"), burst("21", "1", 2, 5));
+  // The largest start time that still fits after the shift.
+  db().exec("update demande set Debut=1073741823");
+  suite_req(bd());
+  EXPECT_EQ(count("select Debut from interrog"), 2147483647);
+}
+
+class SelectionTest : public RequestsTest, public ::testing::WithParamInterface<PotSource> {};
+
+TEST_P(SelectionTest, OnlyClientsAboveTheThresholdForAnItemArePotential) {
+  const char* table = GetParam() == PotSource::demande ? "demande" : "interrog";
+  std::vector<Req> rows;
+  for (auto& r : burst("21", "2", 7, 0, 2)) rows.push_back(r);   // 7 of item 2: potential
+  for (auto& r : burst("22", "2", 6, 0, 2)) rows.push_back(r);   // exactly 6: not
+  for (auto& r : burst("23", "1", 7, 0, 3, "1")) rows.push_back(r);  // 7 of item 1: potential
+  for (auto& r : burst("23", "3", 3, 1, 3)) rows.push_back(r);   // but not for item 3
+  insert_requests(db(), table, rows);
+  bd().settings.Seuil = 6;
+  EXPECT_EQ(select_potentiels(bd(), GetParam()), 14);
+  EXPECT_EQ(count("select count(*) from client_pot where Client='21' and Dt='2'"), 7);
+  EXPECT_EQ(count("select count(*) from client_pot where Client='22'"), 0);
+  EXPECT_EQ(count("select count(*) from client_pot where Client='23' and Dt='1'"), 7);
+  EXPECT_EQ(count("select count(*) from client_pot where Dt='3'"), 0);
+  EXPECT_EQ(count("select count(*) from client_pot where Trouv='0'"), 14);
+  // The rows are those of the table itself, one per request.
+  EXPECT_EQ(count(std::string("select count(*) from client_pot p join ") + table +
+                  " t on t.Debut=p.Debut and t.RW=p.Rw and t.Client=p.Client and t.Dt=p.Dt"),
+            14);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SelectionTest, ::testing::Values(PotSource::demande, PotSource::interrog));
+
+TEST_F(RequestsTest, SelectionReplacesThePreviousPool) {
+  db().exec("insert into client_pot (Debut, Rw, Client, Dt, Trouv) values (1, '0', '29', '4', '1')");
+  bd().settings.Seuil = 0;
+  insert_requests(db(), "demande", burst("21", "1", 1, 0));
+  EXPECT_EQ(select_potentiels(bd(), PotSource::demande), 1);
+  EXPECT_EQ(count("select count(*) from client_pot where Client='29'"), 0);
+}
+
+TEST_F(RequestsTest, MarkingFollowsClientAndItem) {
+  std::vector<Req> rows = burst("21", "1", 7, 0);
+  rows.push_back({100, "0", "21", "2"});
+  rows.push_back({101, "0", "22", "1"});
+  insert_requests(db(), "demande", rows);
+  suite_req(bd());
+  bd().settings.Seuil = 6;
+  select_potentiels(bd(), PotSource::demande);
+  marquer_potentiels(bd());
+  EXPECT_EQ(count("select count(*) from interrog where Client='21' and Dt='1' and Pot='1'"), 7);
+  EXPECT_EQ(count("select Pot from interrog where Client='21' and Dt='2'"), 0);
+  EXPECT_EQ(count("select Pot from interrog where Client='22'"), 0);
+  EXPECT_EQ(count("select count(*) from interrog where Pot is null"), 0);
+}
+
+// A tree of 6 clients: 21 is potential for item 1 with 10 requests; 22..25
+// make requests of item 2 at times other than 21's.
+class ProbaTest : public RequestsTest {
+ protected:
+  void SetUp() override {
+    write_two_level_tree(db(), 6);
+    std::vector<Req> rows = burst("21", "1", 10, 0, 2);  // times 0,2,..,18
+    for (int c = 2; c <= 5; ++c) rows.push_back({1, "0", "2" + std::to_string(c), "2"});
+    insert_requests(db(), "interrog", rows);
+    bd().settings.Seuil = 6;
+    ASSERT_EQ(select_potentiels(bd(), PotSource::interrog), 10);
+  }
+  std::int64_t moved() { return count("select count(*) from interrog where Dt='1' and Client<>'21'"); }
+  // A client busy at every time of 21's requests, with items 2, 3, 4 in turn
+  // so that it stays under the threshold for each.
+  void busy_at_21s_times(const std::string& client) {
+    auto rows = burst(client, "2", 10, 0, 2, "1");
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].dt = std::to_string(2 + i % 3);
+    insert_requests(db(), "interrog", rows);
+  }
+};
+
+TEST_F(ProbaTest, ThreeOfTenMovesExactlyThreeThenDrawsAmongTheRest) {
+  bd().ctx.change_count = 3;
+  ProbaResult r = proba(bd());
+  EXPECT_EQ(r.moves, 3);
+  EXPECT_EQ(moved(), 3);
+  EXPECT_EQ(count("select count(*) from interrog where Dt='1' and Client<>'21' and Pot='0'"), 3);
+  EXPECT_EQ(count("select count(*) from client_pot where Dt='0'"), 3);
+  // Each marked pool row is the request that left 21.
+  EXPECT_EQ(count("select count(*) from client_pot p join interrog i on i.Debut=p.Debut and i.RW=p.Rw "
+                  "where p.Dt='0' and i.Client<>'21'"),
+            3);
+  proba(bd());
+  EXPECT_EQ(moved(), 6);
+  EXPECT_EQ(count("select count(*) from client_pot where Dt='0'"), 6);
+  EXPECT_EQ(count("select count(*) from interrog"), 14);
+}
+
+TEST_F(ProbaTest, StepEndsWhenThePoolIsEmpty) {
+  bd().ctx.change_count = 25;
+  ProbaResult r = proba(bd());
+  EXPECT_EQ(r.moves, 10);
+  EXPECT_EQ(moved(), 10);
+  EXPECT_EQ(count("select count(*) from client_pot where Dt<>'0'"), 0);
+}
+
+TEST_F(ProbaTest, ReceiverIsNeitherBusyAtThatTimeNorPotentialForTheItem) {
+  // 22 is busy at every time of 21; 23 is potential for item 1 (14
+  // requests at odd times above 100, more than one step can move); 26 is not in interrog at all. Only 24
+  // and 25 can receive.
+  busy_at_21s_times("22");
+  insert_requests(db(), "interrog", burst("23", "1", 14, 101, 2));
+  ASSERT_EQ(select_potentiels(bd(), PotSource::interrog), 24);
+  for (std::uint64_t seed : {1, 2, 3, 4, 5}) {
+    bd_->random = RandomSource(seed);
+    Transaction tx(db());
+    bd().ctx.change_count = 10;
+    proba(bd());
+    Statement st = db().prepare("select Client from interrog where Dt='1' and Debut<100");
+    while (st.step()) EXPECT_TRUE(st.column_text(0) == "24" || st.column_text(0) == "25" || st.column_text(0) == "21")
+        << st.column_text(0);
+    EXPECT_GT(count("select count(*) from interrog where Dt='1' and Debut<100 and Client<>'21'"), 0);
+    // Requests of 23 may move too, but never onto 21 while 21 is potential.
+    // tx is not committed: every seed starts from the same tables.
+  }
+}
+
+TEST_F(ProbaTest, NoPossibleReceiverSkipsTheMoveAndNeverEmptiesTheClient) {
+  // Every other client is busy at every time of 21's requests.
+  for (int c = 2; c <= 5; ++c) busy_at_21s_times("2" + std::to_string(c));
+  ASSERT_EQ(select_potentiels(bd(), PotSource::interrog), 10);
+  auto before = snapshot(db(), "interrog");
+  bd().ctx.change_count = 4;
+  ProbaResult r = proba(bd());
+  EXPECT_EQ(r.moves, 0);
+  EXPECT_EQ(r.skipped, 4);
+  EXPECT_EQ(snapshot(db(), "interrog"), before);
+  EXPECT_EQ(count("select count(*) from client_pot where Dt='0'"), 0);
+  EXPECT_EQ(count("select count(*) from interrog where Client is null or Client=''"), 0);
+}
+
+TEST_F(RequestsTest, ChangeStepOnAGeneratedWorkloadKeepsOneRequestPerClientAndTime) {
+  generate_tree(bd(), 4);
+  bd().settings.Seuil = 3;
+  for (std::uint64_t seed : {11, 12, 13}) {
+    bd_->random = RandomSource(seed);
+    Tdistrib_req_f form(bd());
+    form.mean_text = "8";
+    form.distribuer();
+    std::int64_t pool = select_potentiels(bd(), PotSource::interrog);
+    ASSERT_GT(pool, 20);
+    auto before = requests(db(), "interrog");
+    bd().ctx.change_count = static_cast<double>(pool / 2);
+    ProbaResult r = proba(bd());
+    EXPECT_GT(r.moves, 0);
+    EXPECT_EQ(count("select count(*) from (select Debut, Client from interrog group by Debut, Client having count(*)>1)"), 0);
+    auto after = requests(db(), "interrog");
+    ASSERT_EQ(after.size(), before.size());
+    std::set<Req> old_rows(before.begin(), before.end());
+    int moved = 0;
+    for (const auto& row : after) {
+      if (old_rows.count(row)) continue;
+      ++moved;
+      // A moved request never sits with a client still potential for its item.
+      EXPECT_EQ(count("select count(*) from client_pot where Client=? and Dt=?", {row.client, row.dt}), 0)
+          << row.client << " " << row.dt;
+    }
+    EXPECT_EQ(moved, r.moves);
+    EXPECT_EQ(count("select count(*) from client_pot where Dt='0'"), r.moves);
+  }
+}
+
+}  // namespace
+}  // namespace taviron::test
