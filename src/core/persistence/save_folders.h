@@ -37,9 +37,9 @@ std::optional<int> parse_folder_number(std::string_view text);
 // True for "interrog_<digits>.db" (1 to 9 digits): the names of scenario files.
 bool is_scenario_name(std::string_view name);
 
-// The file of the data folder that holds save_dir, relative to the program folder.
+// The file of the data folder that holds save_dir: data/save_dir.txt.
 std::filesystem::path save_dir_file(const Tbd& bd);
-// Writes save_dir (relative to the program folder) into save_dir_file when it
+// Writes save_dir (relative to sauv/, "struct/12") into save_dir_file when it
 // lies under sauv/; a save_dir elsewhere is not recorded.
 void remember_save_dir(const Tbd& bd);
 // Sets save_dir from save_dir_file when the file names a folder under sauv/
