@@ -123,6 +123,8 @@ TEST_F(RequetesTest, BadNamesAndFilesOutsideSaveDirChangeNothing) {
   EXPECT_EQ(RequeteLoad::outside_save_dir, charger_requete(bd(), dir / "sous" / "interrog_3.db"));
   EXPECT_EQ(RequeteLoad::outside_save_dir, charger_requete(bd(), dir / ".." / "2x" / "interrog_3.db"));
   EXPECT_EQ(RequeteLoad::outside_save_dir, charger_requete(bd(), dir / ".." / "interrog_3.db"));
+  EXPECT_EQ(RequeteLoad::outside_save_dir, charger_requete(bd(), dir / ".." / "2" / "interrog_3.db"));
+  EXPECT_EQ(RequeteLoad::outside_save_dir, charger_requete(bd(), dir / "." / "interrog_3.db"));
   EXPECT_EQ(RequeteLoad::outside_save_dir, charger_requete(bd(), dir));
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(RequeteLoad::bad_name, charger_requete(bd(), dir / "interrog_3'.db"));

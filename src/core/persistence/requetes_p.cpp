@@ -49,6 +49,10 @@ DemandeColumns demande_columns() {
 }  // namespace
 
 RequeteLoad charger_requete(Tbd& bd, const fs::path& chosen) {
+  // A path that climbs out and back in ("../2/interrog_1.db") is not taken
+  // as a file of save_dir: only plain names below it are.
+  for (const auto& part : chosen.relative_path())
+    if (part == ".." || part == ".") return RequeteLoad::outside_save_dir;
   fs::path save_dir(bd.ctx.save_dir);
   auto rel = relative_inside(save_dir, chosen);
   if (!rel || *rel == "." || rel->has_parent_path()) return RequeteLoad::outside_save_dir;

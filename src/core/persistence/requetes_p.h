@@ -17,7 +17,7 @@ void copie_requetes(Tbd& bd);
 
 // What charger_requete did.
 enum class RequeteLoad {
-  outside_save_dir,  // the file is not directly in save_dir: nothing done, no message
+  outside_save_dir,  // not directly in save_dir, or a path with "." or "..": nothing done, no message
   bad_name,          // not interrog_<n>.db: message, nothing changed
   invalid_file,      // not a readable copy of interrog: message, nothing changed
   loaded,
