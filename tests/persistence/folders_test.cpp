@@ -185,6 +185,7 @@ TEST_F(FoldersTest, SymbolicLinkLeadingOutOfTheRootIsRefused) {
   Trestor_f load(bd());
   load.on_show();
   EXPECT_TRUE(load.refused(sauv() / "struct" / "lien" / "5"));
+  EXPECT_TRUE(load.refused(sauv() / "struct" / "lien" / "not-yet"));
   EXPECT_EQ(sauv(), load.confine(sauv() / "struct" / "lien" / "5"));
   bd().ctx.save_mode = "s";
   Trep_sauv_f dialog(bd());

@@ -34,14 +34,14 @@ std::optional<fs::path> lexical_relative(const fs::path& root, const fs::path& f
 std::optional<fs::path> relative_inside(const fs::path& root, const fs::path& folder) {
   auto rel = lexical_relative(root, folder);
   if (!rel) return std::nullopt;
+  // The links of the part of each path that exists are resolved; the rest
+  // was checked lexically above.
   std::error_code ec;
-  if (fs::exists(folder, ec) && fs::exists(root, ec)) {
-    fs::path real_root = fs::canonical(root, ec);
-    if (ec) return std::nullopt;
-    fs::path real_folder = fs::canonical(folder, ec);
-    if (ec) return std::nullopt;
-    if (!lexical_relative(real_root, real_folder)) return std::nullopt;
-  }
+  fs::path real_root = fs::weakly_canonical(root, ec);
+  if (ec) return std::nullopt;
+  fs::path real_folder = fs::weakly_canonical(folder, ec);
+  if (ec) return std::nullopt;
+  if (!lexical_relative(real_root, real_folder)) return std::nullopt;
   return rel;
 }
 

@@ -15,8 +15,8 @@ class Tbd;
 
 // The path of `folder` relative to `root` ("." for the root itself) when
 // `folder` lies at or below `root`: compared lexically on normalised
-// components, and, when both exist, again after resolving symbolic links so
-// that a link cannot lead out. nullopt when it lies outside.
+// components, and again after resolving the symbolic links of their existing
+// parts, so that a link cannot lead out. nullopt when it lies outside.
 std::optional<std::filesystem::path> relative_inside(const std::filesystem::path& root,
                                                      const std::filesystem::path& folder);
 
