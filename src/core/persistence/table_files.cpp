@@ -150,4 +150,21 @@ void check_table_file(std::string_view table, const fs::path& file) {
   read_shape(*copy, def, file);
 }
 
+void copy_table_file(std::string_view table, const fs::path& source, const fs::path& target) {
+  check_table_file(table, source);
+  std::error_code ec;
+  if (!fs::is_directory(target.parent_path(), ec))
+    throw StoreError("Dossier introuvable : " + target.parent_path().filename().string());
+  std::random_device rd;
+  fs::path tmp = target;
+  tmp += ".tmp" + std::to_string(rd());
+  try {
+    fs::copy_file(source, tmp, fs::copy_options::overwrite_existing);
+    fs::rename(tmp, target);
+  } catch (const std::exception& e) {
+    fs::remove(tmp, ec);
+    throw StoreError("Copie de " + source.filename().string() + " impossible : " + e.what());
+  }
+}
+
 }  // namespace taviron

@@ -25,4 +25,11 @@ void load_table_file(Database& db, std::string_view table, const std::filesystem
 // without loading it; throws StoreError with a clear message otherwise.
 void check_table_file(std::string_view table, const std::filesystem::path& file);
 
+// Copies the saved copy `source` of `table` to `target` after checking it
+// with check_table_file. The bytes go to a file beside the target that is
+// renamed into place, so the target is either the old file or the whole new
+// one. Throws StoreError on any failure, leaving the target as it was.
+void copy_table_file(std::string_view table, const std::filesystem::path& source,
+                     const std::filesystem::path& target);
+
 }  // namespace taviron

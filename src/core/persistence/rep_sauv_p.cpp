@@ -1,0 +1,79 @@
+#include "persistence/rep_sauv_p.h"
+
+#include "persistence/bd_files.h"
+#include "persistence/requetes_p.h"
+#include "persistence/save_folders.h"
+#include "persistence/table_files.h"
+#include "store/bd_p.h"
+#include "store/errors.h"
+
+namespace fs = std::filesystem;
+
+namespace taviron {
+
+void copie_structure(Tbd& bd) {
+  fs::path dir(bd.ctx.save_dir);
+  copy_table_out(bd, "distrib", dir / "distrib.db", "db");
+  copy_table_out(bd, "niveau", dir / "niveau.db", "db");
+  if (bd.settings.Simul == 1) {
+    for (const char* name : {"distrib_4.db", "distrib_5.db"}) {
+      try {
+        copy_table_file("distrib", bd.data_folder() / name, dir / name);
+      } catch (const TavironError&) {
+        bd.ui().message("db");
+      }
+    }
+  }
+}
+
+fs::path Trep_sauv_f::on_show() {
+  fs::path sauv = bd_.sauv_folder();
+  if (bd_.ctx.save_mode == "s")
+    root_ = sauv / "struct";
+  else
+    root_ = sauv / "result" / (bd_.settings.Rowa == 1 ? "vote" : "rowa");
+  std::error_code ec;
+  fs::create_directories(root_, ec);
+  if (ec) throw UserError("Impossible de créer " + root_.string());
+  return root_;
+}
+
+fs::path Trep_sauv_f::confine(const fs::path& folder) const {
+  return relative_inside(root_, folder) ? folder : root_;
+}
+
+void Trep_sauv_f::nouveau_dossier() {
+  auto answer = bd_.ui().input("", "", "");
+  if (answer) nouveau_dossier(*answer);
+}
+
+bool Trep_sauv_f::nouveau_dossier(const std::string& answer) {
+  auto number = parse_folder_number(answer);
+  if (!number) {
+    bd_.ui().message("répertoire invalide");
+    return false;
+  }
+  fs::path folder = root_ / std::to_string(*number);
+  bd_.ctx.save_dir = folder_text(folder);
+  remember_save_dir(bd_);
+  std::error_code ec;
+  if (fs::exists(folder, ec)) {
+    bd_.ui().message("Ce répertoire existe déja.\rChoisissez un autre S.V.P.");
+    return false;
+  }
+  if (!fs::create_directory(folder, ec) || ec) throw UserError("Impossible de créer " + folder.string());
+  return true;
+}
+
+bool Trep_sauv_f::ok(const fs::path& folder) {
+  if (!strictly_below(root_, folder)) return false;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return false;
+  bd_.ctx.save_dir = folder_text(folder);
+  remember_save_dir(bd_);
+  copie_structure(bd_);
+  if (bd_.ctx.save_mode == "r") copie_requetes(bd_);
+  return true;
+}
+
+}  // namespace taviron
