@@ -61,7 +61,6 @@ int sauver_placement(Tbd& bd, const std::string& suffix, std::ostream& out) {
 }
 
 int run_sauver(Tbd& bd, const Args& args, std::ostream& out) {
-  restore_save_dir(bd);
   std::string what = what_of(args, "sauver");
   no_more_words(args, 1, "sauver");
   if (what != "structure" && args.value("dossier"))
@@ -152,7 +151,6 @@ int charger_requete_cmd(Tbd& bd, const Args& args, std::ostream& out) {
 }
 
 int run_charger(Tbd& bd, const Args& args, std::ostream& out) {
-  restore_save_dir(bd);
   std::string what = what_of(args, "charger");
   if (what == "structure") {
     no_more_words(args, 1, "charger structure");

@@ -10,6 +10,7 @@
 
 #include "cli/cli.h"
 #include "mainwindow/menu_p.h"
+#include "persistence/save_folders.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
 #include "store/value.h"
@@ -105,6 +106,9 @@ int main(int argc, char** argv) {
     StreamUserPort port;
     bd.set_ui(port);
     startup_store_steps(bd, kDefaultWindowWidth);
+    // The window keeps its save folder for the whole run; the runner keeps it
+    // from one invocation to the next.
+    restore_save_dir(bd);
     int rc;
     if (command->transactional) {
       Transaction tx(bd.db());
