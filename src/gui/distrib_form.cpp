@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "gui/gui_port.h"
@@ -126,7 +127,7 @@ bool Tdistrib_form::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
     auto* fe = static_cast<QFocusEvent*>(event);
     // Leaving the window as a whole (another window, a popup) is not leaving the field.
-    if (fe->reason() != Qt::ActiveWindowFocusReason && fe->reason() != Qt::PopupFocusReason)
+    if (!refocusing_ && fe->reason() != Qt::ActiveWindowFocusReason && fe->reason() != Qt::PopupFocusReason)
       leave_field(static_cast<QLineEdit*>(watched));
   }
   return QDialog::eventFilter(watched, event);
@@ -148,10 +149,23 @@ bool Tdistrib_form::leave_field(QLineEdit* field) {
   } catch (const TavironError& e) {
     ok = false;
     show_message(this, QString::fromStdString(e.what()));
-    field->setFocus(Qt::OtherFocusReason);
+    refocus(field);
   }
   checking_ = false;
   return ok;
+}
+
+void Tdistrib_form::refocus(QLineEdit* field) {
+  // The focus goes back now and once more when the message box's window
+  // activation has settled; the other field losing it meanwhile is not checked.
+  auto put_back = [this, field] {
+    refocusing_ = true;
+    activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+    refocusing_ = false;
+  };
+  put_back();
+  QTimer::singleShot(0, field, put_back);
 }
 
 void Tdistrib_form::step_levels() {

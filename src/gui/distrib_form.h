@@ -57,6 +57,7 @@ class Tdistrib_form : public QDialog {
 
  private:
   void show_counts();
+  void refocus(QLineEdit* field);
 
   Tbd& bd_;
   Tdistrib_f core_;
@@ -70,6 +71,7 @@ class Tdistrib_form : public QDialog {
   QLineEdit* size_edit_;
   QPushButton* finish_;
   bool checking_ = false;
+  bool refocusing_ = false;
   bool finishing_ = false;
 };
 

@@ -4,9 +4,15 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+// The help page lives in this static library's resources.
+static void init_help_resources() { Q_INIT_RESOURCE(taviron); }
+
 namespace taviron::gui {
 
+void init_resources() { init_help_resources(); }
+
 Thelp_form::Thelp_form(QWidget* parent) : QDialog(parent), browser_(new QTextBrowser(this)) {
+  init_resources();
   setObjectName("help_form");
   setWindowTitle(QStringLiteral("Aide de TAVIRON"));
   browser_->setObjectName("help_browser");

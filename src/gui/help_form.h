@@ -8,6 +8,9 @@ class QTextBrowser;
 
 namespace taviron::gui {
 
+// Registers the program's resources (the help page); called by the windows.
+void init_resources();
+
 class Thelp_form : public QDialog {
   Q_OBJECT
  public:

@@ -23,6 +23,7 @@ namespace taviron::gui {
 
 Tmenu_f::Tmenu_f(std::filesystem::path program_folder, QWidget* parent)
     : QMainWindow(parent), program_folder_(std::move(program_folder)) {
+  init_resources();
   setObjectName("menu_f");
   setWindowTitle(QStringLiteral("TAVIRON"));
 
