@@ -45,6 +45,9 @@ void NodePanelWidget::set_red(bool red) {
   p.setColor(QPalette::Window, red ? QColor(Qt::red) : QColor(0, 0, 128));
   p.setColor(QPalette::WindowText, Qt::yellow);
   setPalette(p);
+  // The style sheet makes the colours win over the platform style.
+  setStyleSheet(red ? QStringLiteral("QLabel { background-color: #ff0000; color: #ffff00; border: 1px solid #400000; }")
+                    : QStringLiteral("QLabel { background-color: #000080; color: #ffff00; border: 1px solid #000030; }"));
   update();
 }
 
