@@ -1,0 +1,81 @@
+#include "gui/gui_port.h"
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <exception>
+
+#include "store/errors.h"
+
+namespace taviron::gui {
+
+namespace {
+DialogHooks& hooks() {
+  static DialogHooks h;
+  return h;
+}
+}  // namespace
+
+void set_dialog_hooks(DialogHooks h) { hooks() = std::move(h); }
+
+void show_message(QWidget* parent, const QString& text) {
+  if (hooks().message) {
+    hooks().message(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("TAVIRON"), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+std::optional<QString> ask_input(QWidget* parent, const QString& caption, const QString& prompt,
+                                 const QString& default_text) {
+  if (hooks().input) return hooks().input(caption, prompt, default_text);
+  bool ok = false;
+  QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, default_text, &ok);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
+bool run_guarded(QWidget* parent, const std::function<void()>& handler) {
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& e) {
+    show_message(parent, QString::fromStdString(e.what()));
+  }
+  return false;
+}
+
+void GuiUserPort::message(const std::string& text) { show_message(&window_, QString::fromStdString(text)); }
+
+std::optional<std::string> GuiUserPort::input(const std::string& caption, const std::string& prompt,
+                                              const std::string& default_text) {
+  auto r = ask_input(&window_, QString::fromStdString(caption), QString::fromStdString(prompt),
+                     QString::fromStdString(default_text));
+  if (!r) return std::nullopt;
+  return r->toStdString();
+}
+
+void GuiUserPort::progress_begin(int maximum, int step, const std::string& text) {
+  step_ = step > 0 ? step : 1;
+  bar_.setRange(0, maximum > 0 ? maximum : 100);
+  bar_.setValue(0);
+  bar_.show();
+  if (!text.empty()) static_text_.setText(QString::fromStdString(text));
+  static_text_.show();
+  bar_.repaint();
+  static_text_.repaint();
+}
+
+void GuiUserPort::progress_step() {
+  bar_.setValue(std::min(bar_.maximum(), bar_.value() + step_));
+  bar_.repaint();
+}
+
+void GuiUserPort::progress_end() {
+  bar_.hide();
+  static_text_.hide();
+}
+
+}  // namespace taviron::gui

@@ -1,0 +1,61 @@
+// Message and input boxes of the desktop program, the UserPort the windows
+// set on Tbd, and the guard that shows a failed command's message. Tests
+// install hooks so that no dialog blocks.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "store/user_port.h"
+
+class QWidget;
+class QLabel;
+class QProgressBar;
+
+namespace taviron::gui {
+
+// When a hook is set, it receives what would have gone to a dialog.
+struct DialogHooks {
+  std::function<void(const QString& text)> message;
+  std::function<std::optional<QString>(const QString& caption, const QString& prompt, const QString& default_text)>
+      input;
+};
+// Replaces the hooks; empty hooks bring the real dialogs back.
+void set_dialog_hooks(DialogHooks hooks);
+
+// A message box with OK (modal), or the message hook.
+void show_message(QWidget* parent, const QString& text);
+// An input box; nullopt when cancelled.
+std::optional<QString> ask_input(QWidget* parent, const QString& caption, const QString& prompt,
+                                 const QString& default_text);
+
+// Runs a window handler; a failure of the core is shown with its own message.
+// Returns false when it failed.
+bool run_guarded(QWidget* parent, const std::function<void()>& handler);
+
+// The text shown for commands that later versions provide.
+inline const char* const kMsgNotAvailable = "Commande non disponible dans cette version";
+
+// The main window's side of UserPort: dialogs, the progress bar and the
+// "EXECUTION EN COURS" text (borrowed widgets, owned by the window).
+class GuiUserPort : public UserPort {
+ public:
+  GuiUserPort(QWidget& window, QLabel& static_text, QProgressBar& bar)
+      : window_(window), static_text_(static_text), bar_(bar) {}
+  void message(const std::string& text) override;
+  std::optional<std::string> input(const std::string& caption, const std::string& prompt,
+                                   const std::string& default_text) override;
+  void progress_begin(int maximum, int step, const std::string& text) override;
+  void progress_step() override;
+  void progress_end() override;
+
+ private:
+  QWidget& window_;
+  QLabel& static_text_;
+  QProgressBar& bar_;
+  int step_ = 1;
+};
+
+}  // namespace taviron::gui

@@ -1,0 +1,40 @@
+// taviron: the desktop program. `taviron [--home DIR]`: DIR is the program
+// folder holding data/ and sauv/, by default the executable's folder.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <filesystem>
+#include <iostream>
+
+#include "gui/menu_f.h"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("TAVIRON"));
+  fs::path home = fs::path(QCoreApplication::applicationDirPath().toStdString());
+  QStringList args = QCoreApplication::arguments();
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--home")) {
+      if (i + 1 >= args.size()) {
+        std::cerr << "L'option --home attend une valeur\n";
+        return 2;
+      }
+      home = fs::absolute(fs::path(args[++i].toStdString()));
+    } else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
+      std::cout << "Usage : taviron [--home DIR]\n"
+                   "  --home DIR   dossier du programme (contient data/ et sauv/) ; par défaut celui de "
+                   "l'exécutable\n";
+      return 0;
+    } else {
+      std::cerr << "Option inconnue : " << args[i].toStdString() << "\n";
+      return 2;
+    }
+  }
+  taviron::gui::Tmenu_f window(home);
+  window.showMaximized();
+  // The start-up sequence runs once the window has its maximized width.
+  QTimer::singleShot(0, &window, [&window] { window.startup(); });
+  return app.exec();
+}

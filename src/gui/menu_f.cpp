@@ -1,0 +1,291 @@
+#include "gui/menu_f.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "gui/distrib_form.h"
+#include "gui/gui_port.h"
+#include "gui/help_form.h"
+#include "gui/node_panel.h"
+#include "gui/tree_canvas.h"
+#include "mainwindow/structure_edit_p.h"
+#include "mainwindow/tree_view_p.h"
+#include "store/bd_p.h"
+#include "store/cherche_clt_repliq.h"
+
+namespace taviron::gui {
+
+Tmenu_f::Tmenu_f(std::filesystem::path program_folder, QWidget* parent)
+    : QMainWindow(parent), program_folder_(std::move(program_folder)) {
+  init_resources();
+  setObjectName("menu_f");
+  setWindowTitle(QStringLiteral("TAVIRON"));
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+
+  canvas_ = new TreeCanvas;
+  scroll_ = new QScrollArea(central);
+  scroll_->setObjectName("tree_scroll");
+  scroll_->setWidgetResizable(true);
+  scroll_->setWidget(canvas_);
+  scroll_->setBackgroundRole(QPalette::Base);
+  layout->addWidget(scroll_, 1);
+
+  static_text_ = new QLabel(QStringLiteral("EXECUTION EN COURS    PATIENTEZ     S.V.P............."), central);
+  static_text_->setObjectName("StaticText1");
+  QFont f = static_text_->font();
+  f.setBold(true);
+  static_text_->setFont(f);
+  static_text_->hide();
+  layout->addWidget(static_text_);
+  progress1_ = new QProgressBar(central);
+  progress1_->setObjectName("ProgressBar1");
+  progress2_ = new QProgressBar(central);
+  progress2_->setObjectName("ProgressBar2");
+  for (QProgressBar* bar : {progress1_, progress2_}) {
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->hide();
+    layout->addWidget(bar);
+  }
+  setCentralWidget(central);
+  port_ = std::make_unique<GuiUserPort>(*this, *static_text_, *progress1_);
+
+  popup_ = new QMenu(this);
+  popup_->setObjectName("PopupMenu1");
+  popup_creer_ = popup_->addAction(QStringLiteral("Créer"), this, &Tmenu_f::popup_creer);
+  popup_creer_->setObjectName("popup_creer");
+  popup_supprimer_ = popup_->addAction(QStringLiteral("Supprimer"), this, &Tmenu_f::popup_supprimer);
+  popup_supprimer_->setObjectName("popup_supprimer");
+  popup_deplacer_ = popup_->addAction(QStringLiteral("Déplacer"), this, &Tmenu_f::popup_deplacer);
+  popup_deplacer_->setObjectName("popup_deplacer");
+
+  connect(canvas_, &TreeCanvas::panel_created, this, &Tmenu_f::connect_panel);
+  build_menu();
+  apply_menu_states(startup_menu_states());
+}
+
+Tmenu_f::~Tmenu_f() {
+  // The structure window borrows the data module: it goes first.
+  delete distrib_form_;
+}
+
+QMenu* Tmenu_f::add_menu(QMenu* parent, const char* caption, const char* name) {
+  QMenu* m = parent ? parent->addMenu(QString::fromUtf8(caption)) : menuBar()->addMenu(QString::fromUtf8(caption));
+  m->setObjectName(QStringLiteral("menu_") + name);
+  m->menuAction()->setObjectName(name);
+  return m;
+}
+
+QAction* Tmenu_f::add_item(QMenu* parent, const char* caption, const char* name) {
+  QAction* a = parent ? parent->addAction(QString::fromUtf8(caption)) : menuBar()->addAction(QString::fromUtf8(caption));
+  a->setObjectName(name);
+  QString key = QString::fromLatin1(name);
+  connect(a, &QAction::triggered, this, [this, key] { run_command(key); });
+  return a;
+}
+
+void Tmenu_f::build_menu() {
+  menuBar()->setObjectName("MainMenu1");
+  QMenu* grille = add_menu(nullptr, "Structure de la &Grille", "Grille");
+  add_item(grille, "Distribution des &Noeuds", "Distrib_noeuds");
+  add_item(grille, "Charger structure", "Charger_struct");
+  QMenu* sauv = add_menu(grille, "sauvegarder", "Sauvegarder");
+  add_item(sauv, "Structure", "Sauv_struct");
+  QMenu* sauv_plac = add_menu(sauv, "Placements", "Sauv_placements");
+  add_item(sauv_plac, "Placement1", "Sauv_plac1");
+  add_item(sauv_plac, "Placement2", "Sauv_plac2");
+
+  QMenu* requetes = add_menu(nullptr, "&Requêtes", "Requetes");
+  add_item(requetes, "&Distribution des &Requêtes", "Distrib_req");
+  add_item(requetes, "&Paramètres de simulation", "Param_simul");
+  add_item(requetes, "&Sauvegarde", "Sauv_req");
+  add_item(requetes, "Charger requête", "Charger_req");
+
+  QMenu* simulation = add_menu(nullptr, "&Simulation", "Simulation");
+  QMenu* stratg = add_menu(simulation, "&Simulation des stratégies", "Simul_stratg");
+  add_item(stratg, "&Tombée en cascade", "Stratg_casc");
+  add_item(stratg, "&Meilleur client", "Stratg_clt");
+  add_item(stratg, "Père commun", "Stratg_commun");
+  add_item(stratg, "Meilleur &Ancêtre", "Stratg_anc");
+  add_item(simulation, "Simulation Brute de l'état actuel (statique)", "Simul_brute");
+  QMenu* plac = add_menu(simulation, "Simulation / placements fixes", "Simul_plac");
+  add_item(plac, "Placement-1", "Plac_1");
+  add_item(plac, "Placement-2", "Plac_2");
+  add_item(plac, "Meilleur &Ancêtre", "Plac_anc");
+  QMenu* autom = add_menu(simulation, "&Automatique", "Automatique");
+  add_item(autom, "&Stratégies", "auto_stratg");
+  add_item(autom, "&Placements", "auto_plac");
+  add_item(autom, "&Changement", "auto_chang");
+  add_item(simulation, "&Historique", "Historique");
+
+  QMenu* resultats = add_menu(nullptr, "&Resultats", "Resultats");
+  add_item(resultats, "&Requêtes", "Result_req");
+  QMenu* structures = add_menu(resultats, "&Structures", "Structures");
+  add_item(structures, "&Tombée en cascade", "Struct_casc");
+  add_item(structures, "&Meilleur client", "Struct_clt");
+  add_item(structures, "Père commun", "Struct_commun");
+  add_item(structures, "Placement1", "Struct_plac1");
+  add_item(structures, "Placement2", "Struct_plac2");
+  QMenu* chemins = add_menu(resultats, "&Chemins", "Chemins");
+  add_item(chemins, "&Tombée en cascade", "Chemin_casc");
+  add_item(chemins, "&Meilleur client", "Chemin_clt");
+  add_item(chemins, "Père commun", "Chemin_commun");
+
+  QMenu* stats = add_menu(nullptr, "Statistiques", "Statistiques");
+  add_item(stats, "Moyenne par client", "Moy_clt");
+  QMenu* sena = add_menu(stats, "Moyenne par sénario", "Moy_sena");
+  add_item(sena, "Tous les clients", "Moy_sena_tous");
+  add_item(sena, "Clients potentiels", "Moy_sena_pot");
+  add_item(sena, "Nouveaux Clients potentiels", "Nouveaux1");
+  add_item(stats, "Historique des requêtes", "Hist_req");
+
+  add_item(nullptr, "&Aide", "Aide");
+
+  set_command("Distrib_noeuds", [this] { distrib_noeuds(); });
+  set_command("Historique", [] {});
+  set_command("Aide", [this] { show_help(); });
+}
+
+QAction* Tmenu_f::action(const QString& name) const { return findChild<QAction*>(name); }
+
+void Tmenu_f::set_command(const QString& name, std::function<void()> handler) {
+  commands_.insert(name, std::move(handler));
+}
+
+void Tmenu_f::run_command(const QString& name) {
+  auto it = commands_.find(name);
+  if (it == commands_.end()) {
+    show_message(this, QString::fromUtf8(kMsgNotAvailable));
+    return;
+  }
+  std::function<void()> handler = it.value();
+  run_guarded(this, handler);
+}
+
+void Tmenu_f::apply_menu_states(const MenuStates& s) {
+  auto set = [this](const char* name, bool on) {
+    if (QAction* a = action(QString::fromLatin1(name))) a->setEnabled(on);
+  };
+  set("Simul_stratg", s.simul_stratg);
+  set("Simul_plac", s.simul_plac);
+  set("auto_stratg", s.auto_stratg);
+  set("auto_plac", s.auto_plac);
+  set("auto_chang", s.auto_chang);
+  set("Nouveaux1", s.nouveaux);
+  set("Struct_plac1", s.struct_placements);
+  set("Struct_plac2", s.struct_placements);
+}
+
+MenuStates Tmenu_f::menu_states() const {
+  auto on = [this](const char* name) {
+    QAction* a = action(QString::fromLatin1(name));
+    return a && a->isEnabled();
+  };
+  MenuStates s;
+  s.simul_stratg = on("Simul_stratg");
+  s.simul_plac = on("Simul_plac");
+  s.auto_stratg = on("auto_stratg");
+  s.auto_plac = on("auto_plac");
+  s.auto_chang = on("auto_chang");
+  s.nouveaux = on("Nouveaux1");
+  s.struct_placements = on("Struct_plac1");
+  return s;
+}
+
+bool Tmenu_f::startup() {
+  return run_guarded(this, [this] {
+    if (!bd_) {
+      bd_ = std::make_unique<Tbd>(program_folder_);
+      bd_->set_ui(*port_);
+    }
+    apply_menu_states(startup_menu_states());
+    startup_store_steps(*bd_, width());
+    if (!distrib_form_) distrib_form_ = new Tdistrib_form(*bd_, this);
+    redraw();
+  });
+}
+
+void Tmenu_f::redraw() {
+  if (!bd_) return;
+  TreePicture picture = dessiner(*bd_);
+  scroll_->horizontalScrollBar()->setValue(0);
+  canvas_->show_picture(picture);
+}
+
+NodePanelWidget* Tmenu_f::panel(int ordre) const { return canvas_->panel(ordre); }
+
+void Tmenu_f::connect_panel(NodePanelWidget* panel) {
+  connect(panel, &NodePanelWidget::drag_ended, this, [this](int dragged, int target) {
+    end_drag(dragged, target >= 0 ? std::optional<int>(target) : std::nullopt);
+  });
+  connect(panel, &NodePanelWidget::popup_requested, this, [this](NodePanelWidget* p, QPoint pos) {
+    prepare_popup(p->ordre());
+    popup_->exec(pos);
+  });
+}
+
+void Tmenu_f::apply(const EditOutcome& outcome) {
+  if (outcome.redraw) {
+    redraw();
+    return;
+  }
+  for (const PanelColour& c : outcome.recolour)
+    if (NodePanelWidget* p = panel(c.ordre)) p->set_red(c.red);
+}
+
+void Tmenu_f::end_drag(int dragged, std::optional<int> target) {
+  if (!bd_) return;
+  run_guarded(this, [&] { apply(drop_node(*bd_, dragged, target)); });
+}
+
+void Tmenu_f::prepare_popup(int ordre) {
+  popup_node_ = ordre;
+  NodePanelWidget* p = panel(ordre);
+  PopupStates s = popup_states(p && p->red());
+  popup_creer_->setEnabled(s.creer);
+  popup_supprimer_->setEnabled(s.supprimer);
+  popup_deplacer_->setEnabled(s.deplacer);
+}
+
+void Tmenu_f::popup_creer() {
+  if (!bd_ || popup_node_ < 0) return;
+  run_guarded(this, [this] { apply(creer(*bd_, popup_node_)); });
+}
+
+void Tmenu_f::popup_supprimer() {
+  if (!bd_ || popup_node_ < 0) return;
+  run_guarded(this, [this] { apply(supprimer(*bd_, popup_node_)); });
+}
+
+void Tmenu_f::popup_deplacer() {
+  if (!bd_ || popup_node_ < 0) return;
+  deplacer(*bd_, popup_node_);
+}
+
+void Tmenu_f::distrib_noeuds() {
+  if (!bd_ || !distrib_form_) {
+    show_message(this, QStringLiteral("La base simul n'est pas ouverte"));
+    return;
+  }
+  bd_->ctx.view_width = width();
+  distrib_form_->exec();
+  cherche_clt_repliq(*bd_);
+  redraw();
+}
+
+void Tmenu_f::show_help() {
+  Thelp_form help(this);
+  help.exec();
+}
+
+}  // namespace taviron::gui

@@ -1,0 +1,110 @@
+// The main window "TAVIRON": the main menu, the start-up sequence, the
+// structure view (node panels over the father lines, in a scroll area) with
+// its drag and popup editing, the progress display of long runs. Menu
+// commands are looked up by the object name of their action; later windows
+// plug in with set_command.
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "mainwindow/menu_p.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QScrollArea;
+
+namespace taviron {
+class Tbd;
+struct EditOutcome;
+}
+
+namespace taviron::gui {
+
+class GuiUserPort;
+class NodePanelWidget;
+class TreeCanvas;
+class Tdistrib_form;
+
+class Tmenu_f : public QMainWindow {
+  Q_OBJECT
+ public:
+  // The program folder holds data/ and sauv/. Nothing is opened yet.
+  explicit Tmenu_f(std::filesystem::path program_folder, QWidget* parent = nullptr);
+  ~Tmenu_f() override;
+
+  // The start-up sequence: prepares the store, the start-up store steps, the
+  // start-up menu states and the first drawing. A failure is shown with the
+  // store's message, the remaining steps are skipped and the window stays
+  // open; returns false then.
+  bool startup();
+  // The data module; null until startup() prepared the store.
+  Tbd* bd() const { return bd_.get(); }
+
+  // A menu action by object name (items and sub-menus); null when unknown.
+  QAction* action(const QString& name) const;
+  // Makes the item named `name` run `handler` (replacing the "not available"
+  // message). The handler runs guarded: core failures are shown.
+  void set_command(const QString& name, std::function<void()> handler);
+  // Enables the items that follow Simul.
+  void apply_menu_states(const MenuStates& states);
+  MenuStates menu_states() const;
+
+  // dessiner: rebuilds the panels and lines from the tables, scrolled back left.
+  void redraw();
+  // End of a drag of the node `dragged` onto `target` (nullopt: not a node).
+  void end_drag(int dragged, std::optional<int> target);
+  // Before the popup opens for a node: remembers it and sets the items' states.
+  void prepare_popup(int ordre);
+  QMenu* popup_menu() const { return popup_; }
+  int popup_node() const { return popup_node_; }
+
+  // "Distribution des &Noeuds" without the modal loop's caller: view_width,
+  // the modal window, then the lookup and the drawing.
+  void distrib_noeuds();
+  // "&Aide".
+  void show_help();
+
+  TreeCanvas* canvas() const { return canvas_; }
+  QScrollArea* scroll_area() const { return scroll_; }
+  NodePanelWidget* panel(int ordre) const;
+  // The structure window (created by startup()).
+  Tdistrib_form* distrib_form() const { return distrib_form_; }
+  QLabel* static_text() const { return static_text_; }
+  QProgressBar* progress_bar(int i) const { return i == 1 ? progress1_ : progress2_; }
+
+ private:
+  void build_menu();
+  QMenu* add_menu(QMenu* parent, const char* caption, const char* name);
+  QAction* add_item(QMenu* parent, const char* caption, const char* name);
+  void run_command(const QString& name);
+  void connect_panel(NodePanelWidget* panel);
+  void apply(const EditOutcome& outcome);
+  void popup_creer();
+  void popup_supprimer();
+  void popup_deplacer();
+
+  std::filesystem::path program_folder_;
+  std::unique_ptr<Tbd> bd_;
+  std::unique_ptr<GuiUserPort> port_;
+  QHash<QString, std::function<void()>> commands_;
+  TreeCanvas* canvas_;
+  QScrollArea* scroll_;
+  QLabel* static_text_;
+  QProgressBar* progress1_;
+  QProgressBar* progress2_;
+  QMenu* popup_;
+  QAction* popup_creer_;
+  QAction* popup_supprimer_;
+  QAction* popup_deplacer_;
+  int popup_node_ = -1;
+  Tdistrib_form* distrib_form_ = nullptr;
+};
+
+}  // namespace taviron::gui

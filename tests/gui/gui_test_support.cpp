@@ -1,0 +1,48 @@
+#include "gui_test_support.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
+#include "gui/gui_port.h"
+#include "store/bd_p.h"
+#include "store/cherche_clt_repliq.h"
+#include "structure/distrib_p.h"
+
+namespace taviron::guitest {
+using gui::DialogHooks;
+using gui::set_dialog_hooks;
+
+RecordedDialogs::RecordedDialogs() {
+  DialogHooks hooks;
+  hooks.message = [this](const QString& m) { messages << m; };
+  hooks.input = [](const QString&, const QString&, const QString& d) { return std::optional<QString>(d); };
+  set_dialog_hooks(std::move(hooks));
+}
+
+RecordedDialogs::~RecordedDialogs() { set_dialog_hooks({}); }
+
+void generate_tree(Tbd& bd, int levels, int view_width) {
+  Tdistrib_f form(bd);
+  form.on_show();
+  bd.ctx.view_width = view_width;
+  form.leave_level_count(std::to_string(levels));
+  form.build_levels();
+  for (int l = 1; l < levels; ++l) {
+    form.toggle_repliq(l);  // empty -> "N"
+    form.toggle_repliq(l);  // "N" -> "O"
+  }
+  form.distribute_nodes();
+  form.distribute_replicas();
+  form.finish();
+  cherche_clt_repliq(bd);
+}
+
+QString save_screenshot(QWidget& widget, const QString& name) {
+  QDir().mkpath(QStringLiteral(TAVIRON_SCREENSHOT_DIR));
+  QString file = QStringLiteral(TAVIRON_SCREENSHOT_DIR) + "/" + name + ".png";
+  widget.grab().save(file);
+  return file;
+}
+
+}  // namespace taviron::guitest

@@ -1,0 +1,42 @@
+// Helpers of the GUI tests: recorded dialogs, a temporary program folder,
+// generated trees and screenshots.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <filesystem>
+
+class QWidget;
+
+namespace taviron {
+class Tbd;
+}
+
+namespace taviron::guitest {
+
+// Records every message and answers input boxes with their default while alive.
+class RecordedDialogs {
+ public:
+  RecordedDialogs();
+  ~RecordedDialogs();
+  QStringList messages;
+};
+
+// A fresh program folder.
+class Home {
+ public:
+  std::filesystem::path path() const { return dir_.path().toStdString(); }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// Generates a tree of `levels` levels with the default counts, replicas
+// allowed on every level but the clients, laid out over view_width.
+void generate_tree(Tbd& bd, int levels, int view_width);
+
+// Saves a grab of the widget as <screenshots>/<name>.png; returns the file.
+QString save_screenshot(QWidget& widget, const QString& name);
+
+}  // namespace taviron::guitest
