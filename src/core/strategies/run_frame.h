@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,7 +119,7 @@ class RunFrame {
   std::optional<std::vector<ClientReqRow>> client_req;
   std::optional<std::vector<std::pair<int, int>>> son;
   std::optional<std::vector<std::pair<int, double>>> majprov;
-  std::vector<std::pair<int, int>> d1s;  // node, saved value, in write order
+  std::map<int, int> d1s;  // node -> the value last saved in D1s
   Quorums quorums;                       // the last quorum sizes
 
   // Writes everything in one transaction: replica columns written, the last
