@@ -12,7 +12,7 @@
 namespace taviron::test {
 
 class StrategyTest : public StoreTest {
- protected:
+ public:
   // 01; 11 12; 21 22 (11) 23 24 (12); 31 32 (21) 33 (22) 34 (23) 35 (24);
   // clients 41 42 (31) 43 (32) 44 (33) 45 (34) 46 (35). Root last (highest Ordre).
   static std::vector<NodeSpec> tree5(int bande = 100) {
@@ -22,6 +22,7 @@ class StrategyTest : public StoreTest {
     for (auto& x : n) x.bande = bande;
     return n;
   }
+ protected:
   void SetUp() override {
     write_tree(db(), tree5(), 4);
     bd().ctx.data_size_mb = 1000;
