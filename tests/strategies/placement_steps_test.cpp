@@ -122,9 +122,8 @@ TEST_F(PlacementTest, RequestTablesKeepTheirRows) {
     simuler_brute(bd());
     same("normal runs");
     EXPECT_EQ(value_int(db().scalar("select count(*) from interrog where Repcas<0 or Repanc<0 or Repale<0")), 0);
-    // The save table keeps what the last item (3) set aside.
-    EXPECT_EQ(value_int(db().scalar("select count(*) from interrog_sauv where Dt<>'3'")), 16);
-    EXPECT_EQ(value_int(db().scalar("select count(*) from interrog_sauv")), 16);
+    EXPECT_EQ(value_int(db().scalar("select count(*) from interrog_sauv")), 0);
+    EXPECT_EQ(value_int(db().scalar("select count(*) from demande_sauv")), 0);
   }
   // Silent stop: no potential client.
   db().exec("update interrog set Repcas=-1");

@@ -17,18 +17,25 @@ ClientCost vote_costs(int v, double t, const std::vector<double>& c, Quorums q) 
 }
 
 PlacementCosts::PlacementCosts(const GridTree& tree, PathPricer& pricer)
-    : tree_(tree), pricer_(pricer), per_(tree.nodes.size()) {}
+    : tree_(tree), pricer_(pricer), per_(tree.nodes.size()), rank_(tree.nodes.size()) {
+  std::vector<int> order(tree.nodes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    return tree.nodes[static_cast<std::size_t>(a)].noeud < tree.nodes[static_cast<std::size_t>(b)].noeud;
+  });
+  for (std::size_t i = 0; i < order.size(); ++i) rank_[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+}
 
-void PlacementCosts::begin(const std::vector<int>& column, Quorums quorums) {
+void PlacementCosts::begin(const std::vector<int>& column, Quorums quorums, Protocol protocol) {
   ++stamp_;
+  protocol_ = protocol;
   quorums_ = quorums;
   holders_.clear();
   for (std::size_t i = 0; i < column.size(); ++i)
     if (column[i] >= 0) holders_.push_back(static_cast<int>(i));
   holders_by_id_ = holders_;
-  std::sort(holders_by_id_.begin(), holders_by_id_.end(), [&](int a, int b) {
-    return tree_.nodes[static_cast<std::size_t>(a)].noeud < tree_.nodes[static_cast<std::size_t>(b)].noeud;
-  });
+  std::sort(holders_by_id_.begin(), holders_by_id_.end(),
+            [&](int a, int b) { return rank_[static_cast<std::size_t>(a)] < rank_[static_cast<std::size_t>(b)]; });
 }
 
 std::vector<PairRow> PlacementCosts::pair_rows() const {
@@ -43,26 +50,29 @@ PlacementCosts::PerDest& PlacementCosts::per(int dest) {
   PerDest& p = per_[static_cast<std::size_t>(dest)];
   if (p.stamp == stamp_) return p;
   p.stamp = stamp_;
-  const std::string& did = tree_.nodes[static_cast<std::size_t>(dest)].noeud;
+  int drank = rank_[static_cast<std::size_t>(dest)];
+  bool vote = protocol_ == Protocol::Vote;
   // Rows of maj that name dest, in table order (identifier order).
   p.rowa_sum = 0;
   p.sym.clear();
   for (int r : holders_by_id_) {
     if (r == dest) continue;
-    double c = did < tree_.nodes[static_cast<std::size_t>(r)].noeud ? pricer_.pair(dest, r) : pricer_.pair(r, dest);
+    double c = drank < rank_[static_cast<std::size_t>(r)] ? pricer_.pair(dest, r) : pricer_.pair(r, dest);
     p.rowa_sum += c;
-    p.sym.push_back(c);
+    if (vote) p.sym.push_back(c);
   }
-  std::sort(p.sym.begin(), p.sym.end());
   p.rowa_propa = node_level(tree_, dest) + 1;
   p.dir.clear();
   for (int r : holders_) {
     if (r == dest) continue;
     double c = pricer_.pair(dest, r);
     p.rowa_propa += c;
-    p.dir.push_back(c);
+    if (vote) p.dir.push_back(c);
   }
-  std::sort(p.dir.begin(), p.dir.end());
+  if (vote) {
+    std::sort(p.sym.begin(), p.sym.end());
+    std::sort(p.dir.begin(), p.dir.end());
+  }
   return p;
 }
 

@@ -52,7 +52,7 @@ class PlacementCosts {
 
   // Takes a placement (replica states in tree order) and the quorum sizes
   // to price it with (ignored under ROWA).
-  void begin(const std::vector<int>& column, Quorums quorums);
+  void begin(const std::vector<int>& column, Quorums quorums, Protocol protocol = Protocol::Vote);
   // The maj rows of the placement: holders by identifier, each pair once.
   std::vector<PairRow> pair_rows() const;
   // transf_cout's values for a client served by dest, its read path priced
@@ -75,6 +75,8 @@ class PlacementCosts {
     std::vector<double> dir;   // directed costs from dest, ascending (vote)
   };
   PerDest& per(int dest);
+  std::vector<int> rank_;  // position of each node in identifier order
+  Protocol protocol_ = Protocol::Vote;
   const GridTree& tree_;
   PathPricer& pricer_;
   std::vector<int> holders_;        // tree order

@@ -15,7 +15,8 @@ namespace {
 }
 
 double hop_cost(const GridNode& prev, const GridNode& next, int size) {
-  const GridNode& deeper = next.noeud < prev.noeud ? prev : next;
+  bool next_smaller = next.level != prev.level ? next.level < prev.level : next.noeud < prev.noeud;
+  const GridNode& deeper = next_smaller ? prev : next;
   if (deeper.bande == 0) zero_band(deeper.noeud);
   return static_cast<double>(size) / static_cast<double>(deeper.bande);
 }

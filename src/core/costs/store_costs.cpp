@@ -133,7 +133,7 @@ void store_propa_maj(Tbd& bd, Protocol protocol, Quorums q, const std::string& n
   ItemTree t = load_item(bd);
   PathPricer pricer(t.tree, bd.ctx.data_size_mb);
   PlacementCosts costs(t.tree, pricer);
-  costs.begin(t.column, q);
+  costs.begin(t.column, q, protocol);
   auto [dest, chemin] = dest_and_path(bd, t.tree, node);
   Transaction tx(bd.db());
   if (protocol == Protocol::Rowa) {

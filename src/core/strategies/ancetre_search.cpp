@@ -74,7 +74,7 @@ class Search {
   }
 
   double cout_global() {
-    costs_.begin(lookup_.column(), q_);
+    costs_.begin(lookup_.column(), q_, f_.protocol);
     double total = 0;
     int last = -1;
     for (std::size_t i = 0; i < rows_.size(); ++i) total += client_cost(i, &last);
@@ -91,7 +91,7 @@ class Search {
       for (const auto& r : rows_) dests.push_back(r.dest);
       place(dests);
       if (f_.protocol == Protocol::Vote) quorum();
-      costs_.begin(lookup_.column(), q_);
+      costs_.begin(lookup_.column(), q_, f_.protocol);
       double total = 0;
       int last = -1;
       for (std::size_t i = 0; i < rows_.size(); ++i) {

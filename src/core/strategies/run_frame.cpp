@@ -92,6 +92,8 @@ RunFrame::RunFrame(Tbd& b, Protocol p)
     r.dt = st.column_text(3);
     r.rep = st.column(4);
     r.dest = st.column(5);
+    int node = tree.index_of(r.client);
+    r.pos = node < 0 ? -1 : pos_of_node_[static_cast<std::size_t>(node)];
     interrog.push_back(std::move(r));
   }
 }
@@ -166,7 +168,7 @@ void RunFrame::price_item(const ReplicaLookup& lookup) {
     throw UserError("La donnée " + item_id_ + " n'a aucune réplique : les temps de réponse ne peuvent pas être calculés");
   if (protocol == Protocol::Vote) quorums = quorum_sizes(lookup.holder_count());
   PlacementCosts costs(tree, pricer);
-  costs.begin(lookup.column(), quorums);
+  costs.begin(lookup.column(), quorums, protocol);
   last_pairs_ = costs.pair_rows();
   last_paths_ = lookup.results();
   have_lookup_ = true;
@@ -177,8 +179,7 @@ void RunFrame::price_item(const ReplicaLookup& lookup) {
   }
   for (RequestRow& r : interrog) {
     if (r.dt != item_id_) continue;
-    int node = tree.index_of(r.client);
-    int pos = node < 0 ? -1 : client_pos(node);
+    int pos = r.pos;
     if (pos < 0) {
       // A requester that is no client has no priced row: both fields empty.
       if (r.rw == "0" || r.rw == "1") r.rep = std::monostate{};
@@ -196,33 +197,34 @@ void RunFrame::price_item(const ReplicaLookup& lookup) {
 void RunFrame::write(const std::string& result_column, bool also_demande) {
   Database& db = bd.db();
   Transaction tx(db);
-  // distrib: the replica columns written and the last lookup and pricing.
+  // distrib: the replica columns written, and for clients the last lookup
+  // and pricing, one statement per row.
   std::string set;
   for (int k = 0; k < 4; ++k)
     if (column_written_[static_cast<std::size_t>(k)]) set += std::string(set.empty() ? "" : ", ") + "D" + std::to_string(k + 1) + "=?";
-  if (!set.empty()) {
-    Statement st = db.prepare("update distrib set " + set + " where Ordre=?");
-    for (const auto& n : tree.nodes) {
-      int i = 1;
-      for (int k = 0; k < 4; ++k)
-        if (column_written_[static_cast<std::size_t>(k)]) st.bind(i++, std::int64_t{n.d[static_cast<std::size_t>(k)]});
-      st.bind(i, std::int64_t{n.ordre});
-      st.run();
+  std::string client_set = set + std::string(set.empty() ? "" : ", ") + "Dest=?, Avant=?, Chemin=?, Pere_dest=?, Transfert=?, Maj=?";
+  std::optional<Statement> node_st, client_st;
+  if (!set.empty()) node_st.emplace(db.prepare("update distrib set " + set + " where Ordre=?"));
+  if (have_lookup_) client_st.emplace(db.prepare("update distrib set " + client_set + " where Ordre=?"));
+  for (std::size_t n = 0; n < tree.nodes.size(); ++n) {
+    int pos = pos_of_node_[n];
+    Statement* st = have_lookup_ && pos >= 0 ? &*client_st : (node_st ? &*node_st : nullptr);
+    if (!st) continue;
+    int i = 1;
+    for (int k = 0; k < 4; ++k)
+      if (column_written_[static_cast<std::size_t>(k)]) st->bind(i++, std::int64_t{tree.nodes[n].d[static_cast<std::size_t>(k)]});
+    if (st == &*client_st) {
+      const ClientPath& p = last_paths_[static_cast<std::size_t>(pos)];
+      st->bind(i++, node_id(tree, p.dest)).bind(i++, node_id(tree, p.avant));
+      st->bind(i++, p.dest < 0 ? Value{} : Value{p.chemin}).bind(i++, node_id(tree, p.pere_dest));
+      st->bind(i++, last_costs_[static_cast<std::size_t>(pos)].transfert).bind(i++, last_costs_[static_cast<std::size_t>(pos)].maj);
     }
+    st->bind(i, std::int64_t{tree.nodes[n].ordre});
+    st->run();
   }
   for (auto [node, v] : d1s)
     db.exec("update distrib set D1s=? where Ordre=?", {std::int64_t{v}, std::int64_t{tree.nodes[static_cast<std::size_t>(node)].ordre}});
   if (have_lookup_) {
-    Statement st = db.prepare(
-        "update distrib set Dest=?, Avant=?, Chemin=?, Pere_dest=?, Transfert=?, Maj=? where Ordre=?");
-    for (std::size_t i = 0; i < last_paths_.size(); ++i) {
-      const ClientPath& p = last_paths_[i];
-      st.bind(1, node_id(tree, p.dest)).bind(2, node_id(tree, p.avant));
-      st.bind(3, p.dest < 0 ? Value{} : Value{p.chemin}).bind(4, node_id(tree, p.pere_dest));
-      st.bind(5, last_costs_[i].transfert).bind(6, last_costs_[i].maj);
-      st.bind(7, std::int64_t{tree.nodes[static_cast<std::size_t>(p.client)].ordre});
-      st.run();
-    }
     db.exec("delete from maj");
     Statement ins = db.prepare("insert into maj (Noeud, Dest, Maj) values (?, ?, ?)");
     for (const PairRow& r : last_pairs_) {
@@ -264,23 +266,28 @@ void RunFrame::write(const std::string& result_column, bool also_demande) {
         st.run();
       }
   }
-  if (priced_any_) {
-    Statement st = db.prepare("update interrog set Rep=?, Dest=? where rowid=?");
+  // interrog: Rep and Dest of the priced rows, and Rep into the result
+  // column of every row, in one pass.
+  std::string result = result_column.empty() ? std::string() : checked_column(result_column, "interrog");
+  if (priced_any_ || !result.empty()) {
+    Statement st = db.prepare(result.empty() ? "update interrog set Rep=?, Dest=? where rowid=?"
+                                             : "update interrog set Rep=?, Dest=?, " + result + "=? where rowid=?");
     for (const RequestRow& r : interrog) {
-      st.bind(1, r.rep).bind(2, r.dest).bind(3, r.rowid);
+      st.bind(1, r.rep).bind(2, r.dest);
+      if (result.empty()) {
+        st.bind(3, r.rowid);
+      } else {
+        st.bind(3, r.rep).bind(4, r.rowid);
+      }
       st.run();
     }
   }
-  // The save tables as the last item's set-aside left them.
+  if (!result.empty() && also_demande) charger(bd, result, "demande");
+  // Requests are never moved out of demande and interrog while a run prices
+  // in memory: the save tables end empty.
   if (!debited_.empty()) {
     db.exec("delete from demande_sauv");
-    db.exec("insert into demande_sauv select * from demande where Dt<>?", {debited_});
     db.exec("delete from interrog_sauv");
-    db.exec("insert into interrog_sauv select * from interrog where Dt<>?", {debited_});
-  }
-  if (!result_column.empty()) {
-    if (also_demande) charger(bd, result_column, "demande");
-    charger(bd, result_column, "interrog");
   }
   tx.commit();
 }

@@ -43,6 +43,7 @@ struct RequestRow {
   std::string dt;
   Value rep;
   Value dest;
+  int pos = -1;  // the requester's position in tree.clients, -1 when no client
 };
 
 // One request of demande (the columns a placement step reads).
