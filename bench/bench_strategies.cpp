@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "store/bd_p.h"
@@ -78,6 +79,8 @@ std::unique_ptr<Env> make_env(int levels, bool replicas_everywhere) {
   db.exec("insert into client_pot select a.Debut, a.RW, a.Client, a.Dt, '0' from demande a where a.Client in "
           "(select b.Client from demande b where b.Dt=a.Dt group by b.Client having count(*)>6)");
   bd.rebuild_nb_donne();
+  // TAVIRON_BENCH_CACHE_KB: page cache of the connection, to compare settings.
+  if (const char* kb = std::getenv("TAVIRON_BENCH_CACHE_KB")) db.exec("PRAGMA cache_size=-" + std::to_string(std::atoi(kb)));
   db.exec("create table placement_orig as select Ordre, D1, D2, D3, D4 from distrib");
   tx.commit();
   return env;
@@ -109,14 +112,19 @@ void peak(benchmark::State& state) {
 void BM_WriteFloor(benchmark::State& state) {
   Tbd& bd = *env(static_cast<int>(state.range(0))).bd;
   std::vector<std::int64_t> ids;
-  Statement q = bd.db().prepare("select rowid from interrog");
-  while (q.step()) ids.push_back(q.column_int(0));
+  std::vector<std::string> dests;
+  Statement q = bd.db().prepare("select rowid, Client from interrog");
+  while (q.step()) {
+    ids.push_back(q.column_int(0));
+    dests.push_back(q.column_text(1));
+  }
   double v = 1;
   for (auto _ : state) {
     Transaction tx(bd.db());
     Statement st = bd.db().prepare("update interrog set Rep=?, Dest=?, Repale2=? where rowid=?");
-    for (auto id : ids) {
-      st.bind(1, v).bind(2, std::string("01")).bind(3, v).bind(4, id);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      double x = v + static_cast<double>(i % 97) / 7.0;
+      st.bind(1, x).bind(2, dests[i]).bind(3, x).bind(4, ids[i]);
       st.run();
     }
     tx.commit();
