@@ -215,9 +215,10 @@ void RunFrame::write(const std::string& result_column, bool also_demande) {
       if (column_written_[static_cast<std::size_t>(k)]) st->bind(i++, std::int64_t{tree.nodes[n].d[static_cast<std::size_t>(k)]});
     if (st == &*client_st) {
       const ClientPath& p = last_paths_[static_cast<std::size_t>(pos)];
-      st->bind(i++, node_id(tree, p.dest)).bind(i++, node_id(tree, p.avant));
-      st->bind(i++, p.dest < 0 ? Value{} : Value{p.chemin}).bind(i++, node_id(tree, p.pere_dest));
-      st->bind(i++, last_costs_[static_cast<std::size_t>(pos)].transfert).bind(i++, last_costs_[static_cast<std::size_t>(pos)].maj);
+      const ClientCost& c = last_costs_[static_cast<std::size_t>(pos)];
+      const Value fields[] = {node_id(tree, p.dest), node_id(tree, p.avant), p.dest < 0 ? Value{} : Value{p.chemin},
+                              node_id(tree, p.pere_dest), c.transfert, c.maj};
+      for (const Value& v : fields) st->bind(i++, v);
     }
     st->bind(i, std::int64_t{tree.nodes[n].ordre});
     st->run();
