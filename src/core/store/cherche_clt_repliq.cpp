@@ -290,6 +290,91 @@ void write_paths(Database& db, const GridTree& tree, const std::vector<ClientPat
   tx.commit();
 }
 
+namespace {
+
+// Characters of the text of tree_path(client, holder), without building it.
+int path_length(const GridTree& tree, int a, int b) {
+  int len = -1;
+  std::size_t guard = 2 * tree.nodes.size() + 4;
+  while (a != b) {
+    if (guard-- == 0) return 1 << 20;  // tree_path reports the broken tree
+    const GridNode& na = tree.nodes[static_cast<std::size_t>(a)];
+    const GridNode& nb = tree.nodes[static_cast<std::size_t>(b)];
+    if (na.level > nb.level) {
+      len += static_cast<int>(na.noeud.size()) + 1;
+      a = na.father;
+    } else {
+      len += static_cast<int>(nb.noeud.size()) + 1;
+      b = nb.father;
+    }
+  }
+  return len + static_cast<int>(tree.nodes[static_cast<std::size_t>(a)].noeud.size()) + 1;
+}
+
+}  // namespace
+
+ReplicaLookup::ReplicaLookup(const GridTree& tree)
+    : tree_(tree), column_(tree.nodes.size(), -1), best_(tree.clients.size()) {}
+
+void ReplicaLookup::offer(std::size_t pos, int holder) {
+  Best& b = best_[pos];
+  int client = tree_.clients[pos];
+  if (b.have) {
+    int len = path_length(tree_, client, holder);
+    if (len > b.path.length) return;
+  }
+  CandidatePath cand = tree_path(tree_, client, holder);
+  if (better_path(tree_, cand, b.have ? &b.path : nullptr)) {
+    b.path = std::move(cand);
+    b.dest = holder;
+    b.have = true;
+    ++version_;
+  }
+}
+
+void ReplicaLookup::search(std::size_t pos) {
+  best_[pos] = Best{};
+  ++version_;
+  for (std::size_t h = 0; h < column_.size(); ++h)
+    if (column_[h] >= 0) offer(pos, static_cast<int>(h));
+}
+
+void ReplicaLookup::reset(const std::vector<int>& column) {
+  column_ = column;
+  column_.resize(tree_.nodes.size(), -1);
+  holder_count_ = 0;
+  for (int v : column_)
+    if (v >= 0) ++holder_count_;
+  for (std::size_t i = 0; i < best_.size(); ++i) search(i);
+}
+
+void ReplicaLookup::set_state(int node, int value) {
+  int& cur = column_[static_cast<std::size_t>(node)];
+  bool was = cur >= 0, now = value >= 0;
+  cur = value;
+  if (was == now) return;
+  if (now) {
+    ++holder_count_;
+    for (std::size_t i = 0; i < best_.size(); ++i) offer(i, node);
+  } else {
+    --holder_count_;
+    for (std::size_t i = 0; i < best_.size(); ++i)
+      if (best_[i].have && best_[i].dest == node) search(i);
+  }
+}
+
+ClientPath ReplicaLookup::result(std::size_t pos) const {
+  const Best& b = best_[pos];
+  return finish_path(tree_, tree_.clients[pos], b.have ? &b.path : nullptr);
+}
+
+std::vector<ClientPath> ReplicaLookup::results() const {
+  std::vector<ClientPath> out;
+  out.reserve(best_.size());
+  for (std::size_t i = 0; i < best_.size(); ++i) out.push_back(result(i));
+  return out;
+}
+
 std::vector<ClientPath> cherche_clt_repliq(Tbd& bd) {
   GridTree tree = load_grid_tree(bd.db());
   auto paths = lookup_paths(tree, replica_index(bd.ctx.cur_data_col));

@@ -4,6 +4,7 @@
 // procedure that writes the four fields of every client row.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,45 @@ ClientPath finish_path(const GridTree& tree, int client, const CandidatePath* be
 // Writes Dest, Avant, Chemin and Pere_dest of each client row, in one
 // transaction; a client without holder gets the four fields null.
 void write_paths(Database& db, const GridTree& tree, const std::vector<ClientPath>& paths);
+
+// The lookup kept up to date while a placement changes one node at a time:
+// adding a holder compares it with every client's best path, removing one
+// searches again only for the clients it served. Gives, after any sequence of
+// changes, what lookup_paths gives for the resulting holder set.
+class ReplicaLookup {
+ public:
+  // Borrows the tree (it must outlive the lookup); no holder yet.
+  explicit ReplicaLookup(const GridTree& tree);
+  // Replaces the holder set by the nodes whose value is 0 or more (one per
+  // node, in tree order) and searches every client again.
+  void reset(const std::vector<int>& column);
+  // Sets one node's replica state, updating the clients it concerns.
+  void set_state(int node, int value);
+  int state(int node) const { return column_[static_cast<std::size_t>(node)]; }
+  const std::vector<int>& column() const { return column_; }
+  int holder_count() const { return holder_count_; }
+  // Serving holder of the i-th client of tree.clients, -1 when none.
+  int dest(std::size_t client_pos) const { return best_[client_pos].have ? best_[client_pos].dest : -1; }
+  // Full result of the i-th client (Avant and Pere_dest rules applied).
+  ClientPath result(std::size_t client_pos) const;
+  std::vector<ClientPath> results() const;
+  // Changes since the last call: bumped whenever some client's result changes.
+  std::uint64_t version() const { return version_; }
+
+ private:
+  struct Best {
+    bool have = false;
+    int dest = -1;
+    CandidatePath path;
+  };
+  void offer(std::size_t pos, int holder);
+  void search(std::size_t pos);
+  const GridTree& tree_;
+  std::vector<int> column_;
+  std::vector<Best> best_;
+  int holder_count_ = 0;
+  std::uint64_t version_ = 0;
+};
 
 // The store procedure: reads distrib once, looks up every client for the item
 // of ctx.cur_data_col and writes the results. Returns them.

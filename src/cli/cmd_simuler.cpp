@@ -1,0 +1,70 @@
+// `simuler STRATEGIE`: the strategy and placement menu commands, with the
+// protocol of the stored Rowa setting; prints the average response times.
+#include <cstdio>
+#include <iostream>
+
+#include "cli/cli.h"
+#include "store/bd_p.h"
+#include "store/errors.h"
+#include "strategies/strategy_commands.h"
+
+namespace taviron::cli {
+namespace {
+
+std::string seconds(const std::optional<double>& v) {
+  if (!v) return "-";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6f s", *v);
+  return buf;
+}
+
+int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
+  if (args.positional().size() != 1)
+    throw UserError("simuler attend une stratégie : cascade, client, commun, ancetre, brute, placement1 ou placement2");
+  const std::string& what = args.positional()[0];
+  if (args.value("seuil-cousins") && what != "commun") throw UserError("--seuil-cousins ne sert qu'à « commun »");
+  CommandResult r;
+  if (what == "cascade") {
+    r = simuler_cascade(bd);
+  } else if (what == "client") {
+    r = simuler_client(bd);
+  } else if (what == "commun") {
+    std::optional<int> h;
+    if (args.value("seuil-cousins")) h = int_option(args, "seuil-cousins", 0);
+    r = simuler_commun(bd, h);
+  } else if (what == "ancetre") {
+    r = simuler_ancetre(bd, true);
+  } else if (what == "brute") {
+    r = simuler_brute(bd);
+  } else if (what == "placement1") {
+    r = simuler_placement(bd, 1);
+  } else if (what == "placement2") {
+    r = simuler_placement(bd, 2);
+  } else {
+    throw UserError("Stratégie inconnue : " + what);
+  }
+  out << r.strategy << " (" << (bd.settings.Rowa == 0 ? "ROWA" : "Vote majoritaire") << ")";
+  if (what == "commun") out << ", seuil des cousins " << bd.ctx.seuil_cousins;
+  out << "\n";
+  if (r.outcome.stopped) {
+    out << "  arrêt : aucun client potentiel, rien n'est copié dans " << r.column << "\n";
+    return 0;
+  }
+  Averages a = average_response(bd.db(), r.column);
+  out << "  " << r.column << " moyen, toutes les requêtes : " << seconds(a.all) << " (" << a.all_count
+      << " requêtes)\n";
+  out << "  " << r.column << " moyen, clients potentiels : " << seconds(a.pot) << " (" << a.pot_count
+      << " requêtes)\n";
+  if (!r.timing.empty()) bd.ui().message(r.timing);
+  return 0;
+}
+
+TAVIRON_CLI_COMMAND(Command{
+    "simuler",
+    "cascade|client|commun|ancetre|brute|placement1|placement2 [--seuil-cousins H]",
+    "Lance une stratégie (protocole selon le réglage Rowa) et affiche les temps de réponse moyens.",
+    {{"seuil-cousins", true, "seuil des cousins de « commun » (défaut : la valeur suggérée)"}},
+    run_simuler});
+
+}  // namespace
+}  // namespace taviron::cli

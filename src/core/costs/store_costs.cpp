@@ -1,0 +1,194 @@
+#include "costs/store_costs.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "costs/appli_quorum_p.h"
+#include "costs/appli_rowa_p.h"
+#include "store/bd_p.h"
+#include "store/errors.h"
+#include "store/schema.h"
+
+namespace taviron {
+
+namespace {
+
+struct ItemTree {
+  GridTree tree;
+  int item = 0;
+  std::vector<int> column;
+};
+
+ItemTree load_item(Tbd& bd) {
+  ItemTree t{load_grid_tree(bd.db()), replica_index(bd.ctx.cur_data_col), {}};
+  for (const auto& n : t.tree.nodes) t.column.push_back(n.d[static_cast<std::size_t>(t.item)]);
+  return t;
+}
+
+int node_or_fail(const GridTree& tree, const std::string& id) {
+  int i = tree.index_of(id);
+  if (i < 0) throw StoreError("Noeud inconnu : " + id);
+  return i;
+}
+
+// Dest and Chemin of a node's row; UserError when the node has no Dest.
+std::pair<int, std::string> dest_and_path(Tbd& bd, const GridTree& tree, const std::string& node) {
+  Statement st = bd.db().prepare("select Dest, Chemin from distrib where Noeud=?");
+  st.bind(1, node);
+  if (!st.step()) throw StoreError("Noeud inconnu : " + node);
+  if (st.column_is_null(0))
+    throw UserError("La donnée " + bd.ctx.cur_data_id + " n'a aucune réplique pour servir le noeud " + node);
+  return {node_or_fail(tree, st.column_text(0)), st.column_is_null(1) ? std::string() : st.column_text(1)};
+}
+
+void set_field(Tbd& bd, const char* sql, double v, const std::string& node) {
+  bd.db().exec(sql, {v, node});
+}
+
+}  // namespace
+
+double store_cout_chemin(Tbd& bd, const std::string& path, const std::string& start) {
+  GridTree tree = load_grid_tree(bd.db());
+  return cout_chemin(tree, path, start, bd.ctx.data_size_mb);
+}
+
+int store_replica_count(Tbd& bd) {
+  std::string col = bd.ctx.cur_data_col;
+  if (!is_replica_column(col)) throw StoreError("Colonne de réplique inconnue : " + col);
+  return static_cast<int>(value_int(bd.db().scalar("select count(*) from distrib where " + col + ">=0")));
+}
+
+void store_chemin_repl_repl(Tbd& bd) {
+  ItemTree t = load_item(bd);
+  PathPricer pricer(t.tree, bd.ctx.data_size_mb);
+  PlacementCosts costs(t.tree, pricer);
+  costs.begin(t.column, {});
+  Transaction tx(bd.db());
+  bd.db().exec("delete from maj");
+  Statement ins = bd.db().prepare("insert into maj (Noeud, Dest, Maj) values (?, ?, ?)");
+  for (const PairRow& r : costs.pair_rows()) {
+    ins.bind(1, t.tree.nodes[static_cast<std::size_t>(r.noeud)].noeud)
+        .bind(2, t.tree.nodes[static_cast<std::size_t>(r.dest)].noeud)
+        .bind(3, r.maj);
+    ins.run();
+  }
+  tx.commit();
+}
+
+void store_transf_cout(Tbd& bd, Protocol protocol, Quorums q) {
+  GridTree tree = load_grid_tree(bd.db());
+  Database& db = bd.db();
+  // The pair table as it stands, in table order.
+  struct MajRow {
+    std::string noeud, dest;
+    double maj;
+  };
+  std::vector<MajRow> maj;
+  {
+    Statement st = db.prepare("select Noeud, Dest, Maj from maj order by rowid");
+    while (st.step()) maj.push_back({st.column_text(0), st.column_text(1), st.column_float(2)});
+  }
+  Transaction tx(db);
+  Statement rows = db.prepare("select Noeud, Dest, Chemin from distrib order by Ordre");
+  Statement upd = db.prepare("update distrib set Transfert=?, Maj=? where Noeud=?");
+  std::string level(1, static_cast<char>('0' + tree.client_level));
+  while (rows.step()) {
+    std::string c = rows.column_text(0);
+    if (c.empty() || c.substr(0, 1) != level) continue;
+    if (rows.column_is_null(1))
+      throw UserError("La donnée " + bd.ctx.cur_data_id + " n'a aucune réplique pour servir le client " + c);
+    std::string d = rows.column_text(1);
+    std::string chemin = rows.column_is_null(2) ? std::string() : rows.column_text(2);
+    double t = cout_chemin(tree, chemin + "-", c, bd.ctx.data_size_mb);
+    int v = node_level(tree, node_or_fail(tree, d));
+    ClientCost cc;
+    if (protocol == Protocol::Rowa) {
+      std::optional<double> sum;
+      for (const auto& m : maj)
+        if (m.noeud == d || m.dest == d) sum = sum.value_or(0.0) + m.maj;
+      double mm = v + 1;
+      if (sum) mm = mm + *sum;
+      cc = {t, mm};
+    } else {
+      std::vector<double> asc;
+      for (const auto& m : maj)
+        if (m.noeud == d || m.dest == d) asc.push_back(m.maj);
+      std::sort(asc.begin(), asc.end());
+      cc = vote_costs(v, t, asc, q);
+    }
+    upd.bind(1, cc.transfert).bind(2, cc.maj).bind(3, c);
+    upd.run();
+  }
+  if (protocol == Protocol::Rowa)
+    db.exec("update interrog set Rep=(select b.Maj+b.Transfert from distrib b where interrog.Client=b.Noeud) "
+            "where RW='1'");
+  else
+    db.exec("update interrog set Rep=(select b.Maj from distrib b where interrog.Client=b.Noeud) where RW='1'");
+  db.exec("update interrog set Rep=(select b.Transfert from distrib b where interrog.Client=b.Noeud) where RW='0'");
+  db.exec("update interrog set Dest=(select b.Dest from distrib b where interrog.Client=b.Noeud)");
+  tx.commit();
+}
+
+void store_propa_maj(Tbd& bd, Protocol protocol, Quorums q, const std::string& node) {
+  ItemTree t = load_item(bd);
+  PathPricer pricer(t.tree, bd.ctx.data_size_mb);
+  PlacementCosts costs(t.tree, pricer);
+  costs.begin(t.column, q, protocol);
+  auto [dest, chemin] = dest_and_path(bd, t.tree, node);
+  Transaction tx(bd.db());
+  if (protocol == Protocol::Rowa) {
+    ClientCost cc = costs.propa_transf(protocol, dest, 0);
+    set_field(bd, "update distrib set Maj=? where Noeud=?", cc.maj, node);
+  } else {
+    bd.db().exec("delete from majprov");
+    Statement ins = bd.db().prepare("insert into majprov (Dest, Maj) values (?, ?)");
+    for (auto [r, c] : costs.majprov_rows(dest)) {
+      ins.bind(1, t.tree.nodes[static_cast<std::size_t>(r)].noeud).bind(2, c);
+      ins.run();
+    }
+    double tt = cout_chemin(t.tree, chemin + "-", node, bd.ctx.data_size_mb);
+    ClientCost cc = costs.propa_transf(protocol, dest, tt);
+    set_field(bd, "update distrib set Maj=? where Noeud=?", cc.maj, node);
+  }
+  tx.commit();
+}
+
+void store_transf(Tbd& bd, Protocol protocol, Quorums q, const std::string& node) {
+  GridTree tree = load_grid_tree(bd.db());
+  Statement st = bd.db().prepare("select Chemin from distrib where Noeud=?");
+  st.bind(1, node);
+  if (!st.step()) throw StoreError("Noeud inconnu : " + node);
+  std::string chemin = st.column_is_null(0) ? std::string() : st.column_text(0);
+  double t = cout_chemin(tree, chemin + "-", node, bd.ctx.data_size_mb);
+  if (protocol == Protocol::Vote) {
+    std::vector<double> asc;
+    Statement mp = bd.db().prepare("select Maj from majprov order by Maj");
+    while (mp.step()) asc.push_back(mp.column_float(0));
+    for (int k = 1; k <= static_cast<int>(asc.size()) && k <= q.read - 1; ++k)
+      t += asc[static_cast<std::size_t>(k - 1)];
+  }
+  set_field(bd, "update distrib set Transfert=? where Noeud=?", t, node);
+}
+
+double Tappli_rowa_f::cout_chemin(const std::string& path, const std::string& start) {
+  return store_cout_chemin(bd_, path, start);
+}
+void Tappli_rowa_f::chemin_repl_repl() { store_chemin_repl_repl(bd_); }
+void Tappli_rowa_f::transf_cout() { store_transf_cout(bd_, Protocol::Rowa, {}); }
+void Tappli_rowa_f::propa_Maj(const std::string& node) { store_propa_maj(bd_, Protocol::Rowa, {}, node); }
+void Tappli_rowa_f::transf(const std::string& node) { store_transf(bd_, Protocol::Rowa, {}, node); }
+
+void Tappli_quorum_f::quorum() {
+  Quorums q = quorum_sizes(store_replica_count(bd_));
+  write_quorum = q.write;
+  read_quorum = q.read;
+}
+double Tappli_quorum_f::cout_chemin(const std::string& path, const std::string& start) {
+  return store_cout_chemin(bd_, path, start);
+}
+void Tappli_quorum_f::chemin_repl_repl() { store_chemin_repl_repl(bd_); }
+void Tappli_quorum_f::transf_cout() { store_transf_cout(bd_, Protocol::Vote, quorums()); }
+void Tappli_quorum_f::propa_Maj(const std::string& node) { store_propa_maj(bd_, Protocol::Vote, quorums(), node); }
+void Tappli_quorum_f::transf(const std::string& node) { store_transf(bd_, Protocol::Vote, quorums(), node); }
+
+}  // namespace taviron

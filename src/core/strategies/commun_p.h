@@ -1,0 +1,46 @@
+// Tcommun_f, "Père commun": a potential client's replica goes to its father,
+// or to its grandfather when a cousin also asks for the item more than the
+// cousins threshold. Also the cousins threshold prompt (suggestion, check and
+// the input-box loop) shared by the desktop program, the runner and campaigns.
+#pragma once
+
+#include <string>
+
+#include "strategies/run_frame.h"
+
+namespace taviron {
+
+class Tbd;
+class Database;
+
+// The suggested cousins threshold: m = average requests per requesting client
+// and item (demande, nb_donne; rounded half to even); Seuil - (Seuil - m) div 2
+// when m < Seuil, else Seuil (also when demande or nb_donne is empty).
+int suggested_seuil_cousins(Database& db, int seuil);
+// True when an answer may be kept: not above Seuil.
+bool seuil_cousins_acceptable(int answer, int seuil);
+// The prompt of the input box for that Seuil.
+std::string seuil_cousins_prompt(int seuil);
+inline constexpr const char* kSeuilCousinsCaption = "Seuil des cousins des clients potentiels";
+// Asks through bd.ui().input until the answer is not above Seuil (a cancel
+// keeps the box's default) and stores it in ctx.seuil_cousins. Returns it.
+// ConversionError when an answer is not a whole number (nothing changed).
+int demander_seuil_cousins(Tbd& bd);
+
+class Tcommun_f {
+ public:
+  explicit Tcommun_f(Tbd& bd) : bd_(bd) {}
+  // The current item only: client_pot's Trouv marks, the chosen fathers or
+  // grandfathers set to 0. Nodes whose grandfather is g are visited in
+  // Ordre order. False when client_pot is empty.
+  static bool placer_commun(RunFrame& frame, int seuil_cousins);
+  // The runs over nb_donne with ctx.seuil_cousins, results in Repper.
+  RunOutcome proceder_rowa();
+  RunOutcome proceder_quorum();
+
+ private:
+  RunOutcome proceder(Protocol protocol);
+  Tbd& bd_;
+};
+
+}  // namespace taviron

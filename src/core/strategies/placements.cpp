@@ -1,0 +1,185 @@
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "store/bd_p.h"
+#include "store/errors.h"
+#include "store/schema.h"
+#include "strategies/brute_p.h"
+#include "strategies/casc_p.h"
+#include "strategies/clt_p.h"
+#include "strategies/commun_p.h"
+
+namespace taviron {
+
+namespace {
+
+// (client, item) counts of client_pot, rows of a moved request (no item) left out.
+std::map<std::pair<std::string, int>, int> pot_counts(RunFrame& frame) {
+  std::map<std::pair<std::string, int>, int> counts;
+  for (const PotRow& r : frame.client_pot())
+    if (is_replica_column("D" + r.dt)) ++counts[{r.client, r.dt[0] - '1'}];
+  return counts;
+}
+
+}  // namespace
+
+bool Tcasc_f::placer_cascade(RunFrame& frame, int seuil) {
+  if (frame.client_pot().empty()) return false;
+  for (const auto& [key, nb] : pot_counts(frame)) {
+    if (seuil == 0) throw UserError("Division par zéro : le seuil vaut 0");
+    int c = frame.tree.index_of(key.first);
+    if (c < 0) continue;
+    int i = (nb - 1) / seuil;
+    int a = frame.tree.nodes[static_cast<std::size_t>(c)].father;
+    while (i > 0 && frame.tree.nodes[static_cast<std::size_t>(a)].level > '0') {
+      int v = frame.tree.level_of(a);
+      if (i >= v) {
+        if (frame.state(a, key.second) < 0) frame.set_state(a, key.second, 0);
+        --i;
+      }
+      a = frame.tree.nodes[static_cast<std::size_t>(a)].father;
+    }
+  }
+  return true;
+}
+
+RunOutcome Tcasc_f::proceder(Protocol protocol) {
+  RunFrame frame(bd_, protocol);
+  int seuil = bd_.settings.Seuil;
+  return run_items(frame, [seuil](RunFrame& f) { return placer_cascade(f, seuil); }, "Repcas", false);
+}
+RunOutcome Tcasc_f::proceder_rowa() { return proceder(Protocol::Rowa); }
+RunOutcome Tcasc_f::proceder_quorum() { return proceder(Protocol::Vote); }
+
+bool Tclt_f::placer_client(RunFrame& frame) {
+  if (frame.client_pot().empty()) return false;
+  for (const auto& [key, nb] : pot_counts(frame)) {
+    int c = frame.tree.index_of(key.first);
+    if (c < 0) continue;
+    frame.set_state(frame.tree.nodes[static_cast<std::size_t>(c)].father, key.second, 0);
+  }
+  return true;
+}
+
+RunOutcome Tclt_f::proceder(Protocol protocol) {
+  RunFrame frame(bd_, protocol);
+  return run_items(frame, [](RunFrame& f) { return placer_client(f); }, "Repcli", false);
+}
+RunOutcome Tclt_f::proceder_rowa() { return proceder(Protocol::Rowa); }
+RunOutcome Tclt_f::proceder_quorum() { return proceder(Protocol::Vote); }
+
+int suggested_seuil_cousins(Database& db, int seuil) {
+  Value all = db.scalar("select count(*) from demande");
+  Value clients = db.scalar("select count(distinct Client) from demande");
+  Value items = db.scalar("select count(*) from nb_donne");
+  if (value_int(clients) == 0 || value_int(items) == 0) return seuil;
+  double nbre = static_cast<double>(value_int(all)) / static_cast<double>(value_int(clients));
+  int m = static_cast<int>(std::nearbyint(nbre / static_cast<double>(value_int(items))));
+  if (m < seuil) {
+    int gap = seuil - m;
+    int half = gap >= 0 ? gap / 2 : -((-gap + 1) / 2);
+    return seuil - half;
+  }
+  return seuil;
+}
+
+bool seuil_cousins_acceptable(int answer, int seuil) { return answer <= seuil; }
+
+std::string seuil_cousins_prompt(int seuil) {
+  return "Le seuil des clients potentiels=" + std::to_string(seuil) + ". Le seuil suggéré=";
+}
+
+int demander_seuil_cousins(Tbd& bd) {
+  int seuil = bd.settings.Seuil;
+  std::string text = std::to_string(suggested_seuil_cousins(bd.db(), seuil));
+  auto ask = [&](const std::string& def) {
+    std::optional<std::string> a = bd.ui().input(kSeuilCousinsCaption, seuil_cousins_prompt(seuil), def);
+    std::string s = a.value_or(def);
+    std::size_t used = 0;
+    int h = 0;
+    try {
+      h = std::stoi(s, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used == 0 || used != s.size()) throw ConversionError("'" + s + "' n'est pas un nombre entier valide");
+    return h;
+  };
+  int h = ask(text);
+  while (!seuil_cousins_acceptable(h, seuil)) h = ask(std::to_string(h));
+  bd.ctx.seuil_cousins = h;
+  return h;
+}
+
+bool Tcommun_f::placer_commun(RunFrame& frame, int seuil_cousins) {
+  std::vector<PotRow>& pot = frame.client_pot();
+  if (pot.empty()) return false;
+  const std::string& dt = frame.item_id();
+  const GridTree& tree = frame.tree;
+  std::map<std::string, std::vector<std::size_t>> rows_of;
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < pot.size(); ++i) {
+    if (pot[i].dt != dt) continue;
+    if (pot[i].trouv != "0") {
+      pot[i].trouv = "0";
+      pot[i].trouv_changed = true;
+    }
+    rows_of[pot[i].client].push_back(i);
+    order.push_back(i);
+  }
+  std::map<std::string, int> asks;
+  for (const DemandRow& r : frame.demande())
+    if (r.dt == dt) ++asks[r.client];
+  auto mark = [&](const std::string& client) {
+    auto it = rows_of.find(client);
+    if (it == rows_of.end()) return;
+    for (std::size_t i : it->second) {
+      if (pot[i].trouv != "1") pot[i].trouv_changed = true;
+      pot[i].trouv = "1";
+    }
+  };
+  auto father = [&](int n) { return tree.nodes[static_cast<std::size_t>(n)].father; };
+  std::size_t next = 0;
+  for (;;) {
+    while (next < order.size() && pot[order[next]].trouv != "0") ++next;
+    if (next == order.size()) break;
+    const std::string& client = pot[order[next]].client;
+    int c = tree.index_of(client);
+    if (c < 0) throw UserError("Le client potentiel " + client + " n'est pas un noeud de l'arbre");
+    int f = father(c), g = father(f);
+    int target = f;
+    for (std::size_t n = 0; n < tree.nodes.size(); ++n) {
+      int ni = static_cast<int>(n);
+      if (father(father(ni)) != g) continue;
+      mark(tree.nodes[n].noeud);
+      if (father(ni) != f) {
+        auto it = asks.find(tree.nodes[n].noeud);
+        if (it != asks.end() && it->second > seuil_cousins) {
+          target = g;
+          break;
+        }
+      }
+    }
+    mark(client);
+    frame.set_state(target, frame.item(), 0);
+  }
+  return true;
+}
+
+RunOutcome Tcommun_f::proceder(Protocol protocol) {
+  RunFrame frame(bd_, protocol);
+  int h = bd_.ctx.seuil_cousins;
+  return run_items(frame, [h](RunFrame& f) { return placer_commun(f, h); }, "Repper", false);
+}
+RunOutcome Tcommun_f::proceder_rowa() { return proceder(Protocol::Rowa); }
+RunOutcome Tcommun_f::proceder_quorum() { return proceder(Protocol::Vote); }
+
+RunOutcome Tbrute_f::proceder(Protocol protocol, const std::string& column) {
+  RunFrame frame(bd_, protocol);
+  return run_items(frame, nullptr, column, true);
+}
+RunOutcome Tbrute_f::proceder_rowa() { return proceder(Protocol::Rowa); }
+RunOutcome Tbrute_f::proceder_quorum() { return proceder(Protocol::Vote); }
+
+}  // namespace taviron

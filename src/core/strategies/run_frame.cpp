@@ -1,0 +1,315 @@
+#include "strategies/run_frame.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "store/bd_p.h"
+#include "store/errors.h"
+#include "store/schema.h"
+
+namespace taviron {
+
+namespace {
+
+const std::string& checked_table(const std::string& table) {
+  if (table != "demande" && table != "interrog") throw StoreError("Table de résultats inconnue : " + table);
+  return table;
+}
+
+std::string checked_column(const std::string& column, const std::string& table) {
+  static const char* const kResults[] = {"Rep", "Repcas", "Repcli", "Repper", "Repanc", "Repale", "Repale2"};
+  const TableDef& def = table_def(checked_table(table));
+  for (const char* r : kResults)
+    if (is_column(def, column) && column_def(def, column).name == r) return r;
+  throw StoreError("Colonne de résultats inconnue : " + column);
+}
+
+Value node_id(const GridTree& tree, int n) {
+  if (n < 0) return std::monostate{};
+  return tree.nodes[static_cast<std::size_t>(n)].noeud;
+}
+
+}  // namespace
+
+void debiter(Tbd& bd) {
+  Database& db = bd.db();
+  Value dt = bd.ctx.cur_data_id;
+  Transaction tx(db);
+  db.exec("delete from demande_sauv");
+  db.exec("insert into demande_sauv select * from demande where Dt<>?", {dt});
+  db.exec("delete from demande where Dt<>?", {dt});
+  db.exec("delete from interrog_sauv");
+  db.exec("insert into interrog_sauv select * from interrog where Dt<>?", {dt});
+  db.exec("delete from interrog where Dt<>?", {dt});
+  tx.commit();
+}
+
+void crediter(Tbd& bd) {
+  Database& db = bd.db();
+  Transaction tx(db);
+  db.exec("insert into demande select * from demande_sauv");
+  db.exec("insert into interrog select * from interrog_sauv");
+  tx.commit();
+}
+
+void charger(Tbd& bd, const std::string& column, const std::string& table) {
+  std::string col = checked_column(column, table);
+  bd.db().exec("update " + table + " set " + col + "=Rep");
+}
+
+void initialiser(Tbd& bd) {
+  Database& db = bd.db();
+  Transaction tx(db);
+  db.exec("update distrib set D1=-1, D2=-1, D3=-1, D4=-1");
+  Value last = db.scalar("select Ordre from distrib order by Ordre desc limit 1");
+  if (!is_null(last)) {
+    for (const std::string& dt : bd.data_items())
+      db.exec("update distrib set " + replica_column(dt) + "=0 where Ordre=?", {last});
+  }
+  tx.commit();
+}
+
+void init_ancetre(Tbd& bd) {
+  std::string col = bd.ctx.cur_data_col;
+  if (!is_replica_column(col)) throw StoreError("Colonne de réplique inconnue : " + col);
+  Transaction tx(bd.db());
+  bd.db().exec("update distrib set " + col + "=-1");
+  bd.db().exec("update distrib set " + col + "=0 where Noeud='01'");
+  tx.commit();
+}
+
+RunFrame::RunFrame(Tbd& b, Protocol p)
+    : bd(b), protocol(p), tree(load_grid_tree(b.db())), pricer(tree, b.ctx.data_size_mb), items(b.data_items()) {
+  niveau_rows_ = static_cast<int>(value_int(bd.db().scalar("select count(*) from niveau")));
+  pos_of_node_.assign(tree.nodes.size(), -1);
+  for (std::size_t i = 0; i < tree.clients.size(); ++i) pos_of_node_[static_cast<std::size_t>(tree.clients[i])] = static_cast<int>(i);
+  Statement st = bd.db().prepare("select rowid, Client, RW, Dt, Rep, Dest from interrog");
+  while (st.step()) {
+    RequestRow r;
+    r.rowid = st.column_int(0);
+    r.client = st.column_text(1);
+    r.rw = st.column_text(2);
+    r.dt = st.column_text(3);
+    r.rep = st.column(4);
+    r.dest = st.column(5);
+    int node = tree.index_of(r.client);
+    r.pos = node < 0 ? -1 : pos_of_node_[static_cast<std::size_t>(node)];
+    interrog.push_back(std::move(r));
+  }
+}
+
+const std::vector<DemandRow>& RunFrame::demande() {
+  if (!demande_) {
+    demande_.emplace();
+    Statement st = bd.db().prepare("select Client, RW, Dt from demande");
+    while (st.step()) demande_->push_back({st.column_text(0), st.column_text(1), st.column_text(2)});
+  }
+  return *demande_;
+}
+
+std::vector<PotRow>& RunFrame::client_pot() {
+  if (!client_pot_) {
+    client_pot_.emplace();
+    Statement st = bd.db().prepare(
+        "select rowid, Debut, Rw, Client, Dt, Trouv from client_pot order by Debut, Rw, Client");
+    while (st.step()) {
+      PotRow r;
+      r.rowid = st.column_int(0);
+      r.debut = st.column_is_null(1) ? 0 : st.column_int(1);
+      r.rw = st.column_text(2);
+      r.client = st.column_text(3);
+      r.dt = st.column_text(4);
+      r.trouv = st.column_text(5);
+      client_pot_->push_back(std::move(r));
+    }
+  }
+  return *client_pot_;
+}
+
+void RunFrame::begin_item(const std::string& dt) {
+  bd.ctx.cur_data_id = dt;
+  bd.ctx.cur_data_col = replica_column(dt);
+  item_ = replica_index(bd.ctx.cur_data_col);
+  item_id_ = dt;
+  debited_ = dt;
+}
+
+void RunFrame::set_state(int node, int item, int value) {
+  tree.nodes[static_cast<std::size_t>(node)].d[static_cast<std::size_t>(item)] = value;
+  column_written_[static_cast<std::size_t>(item)] = true;
+}
+
+std::vector<int> RunFrame::column() const {
+  std::vector<int> c;
+  c.reserve(tree.nodes.size());
+  for (const auto& n : tree.nodes) c.push_back(n.d[static_cast<std::size_t>(item_)]);
+  return c;
+}
+
+void RunFrame::set_column(const std::vector<int>& c) {
+  for (std::size_t i = 0; i < tree.nodes.size(); ++i) tree.nodes[i].d[static_cast<std::size_t>(item_)] = c[i];
+  column_written_[static_cast<std::size_t>(item_)] = true;
+}
+
+void RunFrame::initialiser() {
+  for (auto& n : tree.nodes) n.d = {-1, -1, -1, -1};
+  column_written_ = {true, true, true, true};
+  if (tree.nodes.empty()) return;
+  for (const std::string& dt : items) tree.nodes.back().d[static_cast<std::size_t>(replica_index(replica_column(dt)))] = 0;
+}
+
+void RunFrame::init_ancetre() {
+  for (auto& n : tree.nodes) n.d[static_cast<std::size_t>(item_)] = n.noeud == "01" ? 0 : -1;
+  column_written_[static_cast<std::size_t>(item_)] = true;
+}
+
+void RunFrame::price_item(const ReplicaLookup& lookup) {
+  if (lookup.holder_count() == 0)
+    throw UserError("La donnée " + item_id_ + " n'a aucune réplique : les temps de réponse ne peuvent pas être calculés");
+  if (protocol == Protocol::Vote) quorums = quorum_sizes(lookup.holder_count());
+  PlacementCosts costs(tree, pricer);
+  costs.begin(lookup.column(), quorums, protocol);
+  last_pairs_ = costs.pair_rows();
+  last_paths_ = lookup.results();
+  have_lookup_ = true;
+  last_costs_.assign(tree.clients.size(), ClientCost{});
+  for (std::size_t i = 0; i < tree.clients.size(); ++i) {
+    int d = lookup.dest(i);
+    last_costs_[i] = costs.transf_cout(protocol, d, pricer.pair(tree.clients[i], d));
+  }
+  for (RequestRow& r : interrog) {
+    if (r.dt != item_id_) continue;
+    int pos = r.pos;
+    if (pos < 0) {
+      // A requester that is no client has no priced row: both fields empty.
+      if (r.rw == "0" || r.rw == "1") r.rep = std::monostate{};
+      r.dest = std::monostate{};
+      continue;
+    }
+    const ClientCost& c = last_costs_[static_cast<std::size_t>(pos)];
+    if (r.rw == "1") r.rep = protocol == Protocol::Rowa ? c.maj + c.transfert : c.maj;
+    else if (r.rw == "0") r.rep = c.transfert;
+    r.dest = node_id(tree, last_paths_[static_cast<std::size_t>(pos)].dest);
+  }
+  priced_any_ = true;
+}
+
+void RunFrame::write(const std::string& result_column, bool also_demande) {
+  Database& db = bd.db();
+  Transaction tx(db);
+  // distrib: the replica columns written, and for clients the last lookup
+  // and pricing, one statement per row.
+  std::string set;
+  for (int k = 0; k < 4; ++k)
+    if (column_written_[static_cast<std::size_t>(k)]) set += std::string(set.empty() ? "" : ", ") + "D" + std::to_string(k + 1) + "=?";
+  std::string client_set = set + std::string(set.empty() ? "" : ", ") + "Dest=?, Avant=?, Chemin=?, Pere_dest=?, Transfert=?, Maj=?";
+  std::optional<Statement> node_st, client_st;
+  if (!set.empty()) node_st.emplace(db.prepare("update distrib set " + set + " where Ordre=?"));
+  if (have_lookup_) client_st.emplace(db.prepare("update distrib set " + client_set + " where Ordre=?"));
+  for (std::size_t n = 0; n < tree.nodes.size(); ++n) {
+    int pos = pos_of_node_[n];
+    Statement* st = have_lookup_ && pos >= 0 ? &*client_st : (node_st ? &*node_st : nullptr);
+    if (!st) continue;
+    int i = 1;
+    for (int k = 0; k < 4; ++k)
+      if (column_written_[static_cast<std::size_t>(k)]) st->bind(i++, std::int64_t{tree.nodes[n].d[static_cast<std::size_t>(k)]});
+    if (st == &*client_st) {
+      const ClientPath& p = last_paths_[static_cast<std::size_t>(pos)];
+      const ClientCost& c = last_costs_[static_cast<std::size_t>(pos)];
+      const Value fields[] = {node_id(tree, p.dest), node_id(tree, p.avant), p.dest < 0 ? Value{} : Value{p.chemin},
+                              node_id(tree, p.pere_dest), c.transfert, c.maj};
+      for (const Value& v : fields) st->bind(i++, v);
+    }
+    st->bind(i, std::int64_t{tree.nodes[n].ordre});
+    st->run();
+  }
+  for (auto [node, v] : d1s)
+    db.exec("update distrib set D1s=? where Ordre=?", {std::int64_t{v}, std::int64_t{tree.nodes[static_cast<std::size_t>(node)].ordre}});
+  if (have_lookup_) {
+    db.exec("delete from maj");
+    Statement ins = db.prepare("insert into maj (Noeud, Dest, Maj) values (?, ?, ?)");
+    for (const PairRow& r : last_pairs_) {
+      ins.bind(1, node_id(tree, r.noeud)).bind(2, node_id(tree, r.dest)).bind(3, r.maj);
+      ins.run();
+    }
+  }
+  if (majprov) {
+    db.exec("delete from majprov");
+    Statement ins = db.prepare("insert into majprov (Dest, Maj) values (?, ?)");
+    for (auto [n, c] : *majprov) {
+      ins.bind(1, node_id(tree, n)).bind(2, c);
+      ins.run();
+    }
+  }
+  if (client_req) {
+    db.exec("delete from client_req");
+    Statement ins = db.prepare(
+        "insert into client_req (Client, R, W, Dest, Dest_fin, Sauv, Nb_req) values (?, ?, ?, ?, ?, ?, ?)");
+    for (const ClientReqRow& r : *client_req) {
+      ins.bind(1, node_id(tree, r.client)).bind(2, r.r).bind(3, r.w).bind(4, node_id(tree, r.dest));
+      ins.bind(5, node_id(tree, r.dest_fin)).bind(6, node_id(tree, r.sauv)).bind(7, r.r + r.w);
+      ins.run();
+    }
+  }
+  if (son) {
+    db.exec("delete from son");
+    Statement ins = db.prepare("insert into son (Dest, Fils) values (?, ?)");
+    for (auto [d, f] : *son) {
+      ins.bind(1, node_id(tree, d)).bind(2, node_id(tree, f));
+      ins.run();
+    }
+  }
+  if (client_pot_) {
+    Statement st = db.prepare("update client_pot set Trouv=? where rowid=?");
+    for (const PotRow& r : *client_pot_)
+      if (r.trouv_changed) {
+        st.bind(1, r.trouv).bind(2, r.rowid);
+        st.run();
+      }
+  }
+  // interrog: Rep and Dest of the priced rows, and Rep into the result
+  // column of every row, in one pass.
+  std::string result = result_column.empty() ? std::string() : checked_column(result_column, "interrog");
+  if (priced_any_ || !result.empty()) {
+    Statement st = db.prepare(result.empty() ? "update interrog set Rep=?, Dest=? where rowid=?"
+                                             : "update interrog set Rep=?, Dest=?, " + result + "=? where rowid=?");
+    for (const RequestRow& r : interrog) {
+      st.bind(1, r.rep).bind(2, r.dest);
+      if (result.empty()) {
+        st.bind(3, r.rowid);
+      } else {
+        st.bind(3, r.rep).bind(4, r.rowid);
+      }
+      st.run();
+    }
+  }
+  if (!result.empty() && also_demande) charger(bd, result, "demande");
+  // Requests are never moved out of demande and interrog while a run prices
+  // in memory: the save tables end empty.
+  if (!debited_.empty()) {
+    db.exec("delete from demande_sauv");
+    db.exec("delete from interrog_sauv");
+  }
+  tx.commit();
+}
+
+RunOutcome run_items(RunFrame& frame, const std::function<bool(RunFrame&)>& placement,
+                     const std::string& result_column, bool also_demande) {
+  RunOutcome out;
+  ReplicaLookup lookup(frame.tree);
+  for (const std::string& dt : frame.items) {
+    frame.begin_item(dt);
+    if (placement && !placement(frame)) {
+      out.stopped = true;
+      frame.write("", false);
+      return out;
+    }
+    lookup.reset(frame.column());
+    frame.price_item(lookup);
+    ++out.items;
+  }
+  frame.write(result_column, also_demande);
+  return out;
+}
+
+}  // namespace taviron

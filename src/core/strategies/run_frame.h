@@ -1,0 +1,154 @@
+// The strategy run frame: the store procedures debiter, crediter, charger,
+// initialiser and init_ancetre, and RunFrame, which reads the tables a run
+// needs once, lets a strategy place and price item by item in memory, and
+// writes the final state of every table the run touches in one transaction.
+// Used by every strategy unit and by strategy_commands.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "costs/cost_model.h"
+#include "costs/path_cost.h"
+#include "store/cherche_clt_repliq.h"
+#include "store/grid_tree.h"
+#include "store/value.h"
+
+namespace taviron {
+
+class Tbd;
+
+// Sets aside every request of another item than cur_data_id (into
+// demande_sauv / interrog_sauv, emptied first).
+void debiter(Tbd& bd);
+// Puts the set-aside requests back; the save tables keep them.
+void crediter(Tbd& bd);
+// Copies Rep into a result column of demande or interrog (names checked).
+void charger(Tbd& bd, const std::string& column, const std::string& table);
+// Every item of nb_donne gets one replica, on the row with the highest Ordre.
+void initialiser(Tbd& bd);
+// The current item on the root "01" alone.
+void init_ancetre(Tbd& bd);
+
+// One request row of interrog as a run reads it.
+struct RequestRow {
+  std::int64_t rowid = 0;
+  std::string client;
+  std::string rw;
+  std::string dt;
+  Value rep;
+  Value dest;
+  int pos = -1;  // the requester's position in tree.clients, -1 when no client
+};
+
+// One request of demande (the columns a placement step reads).
+struct DemandRow {
+  std::string client;
+  std::string rw;
+  std::string dt;
+};
+
+// One row of client_pot.
+struct PotRow {
+  std::int64_t rowid = 0;
+  std::int64_t debut = 0;
+  std::string rw;
+  std::string client;
+  std::string dt;
+  std::string trouv;
+  bool trouv_changed = false;
+};
+
+// One row of client_req as the best-ancestor search leaves it.
+struct ClientReqRow {
+  int client = -1;  // node index
+  std::int64_t r = 0, w = 0;
+  int dest = -1, dest_fin = -1, sauv = -1;
+};
+
+// How a run ended.
+struct RunOutcome {
+  bool stopped = false;  // silent stop: client_pot empty
+  int items = 0;         // items priced
+};
+
+class RunFrame {
+ public:
+  // Reads distrib, nb_donne and interrog (and demande / client_pot on first
+  // use) for a run under the protocol.
+  RunFrame(Tbd& bd, Protocol protocol);
+
+  Tbd& bd;
+  Protocol protocol;
+  GridTree tree;
+  PathPricer pricer;
+  std::vector<std::string> items;  // nb_donne in table order
+  std::vector<RequestRow> interrog;
+
+  // demande and client_pot, read once (client_pot in key order).
+  const std::vector<DemandRow>& demande();
+  std::vector<PotRow>& client_pot();
+  int niveau_rows() const { return niveau_rows_; }
+  // Position of a node in tree.clients, -1 when it is not a client.
+  int client_pos(int node) const { return pos_of_node_[static_cast<std::size_t>(node)]; }
+
+  // Starts an item: cur_data_id / cur_data_col, and its requests isolated.
+  void begin_item(const std::string& dt);
+  int item() const { return item_; }
+  const std::string& item_id() const { return item_id_; }
+  // Replica state of a node for an item (0..3); setting marks the column written.
+  int state(int node, int item) const { return tree.nodes[static_cast<std::size_t>(node)].d[static_cast<std::size_t>(item)]; }
+  void set_state(int node, int item, int value);
+  // The current item's column, in tree order.
+  std::vector<int> column() const;
+  void set_column(const std::vector<int>& column);
+  // Resets every item's column (initialiser) / the current one (init_ancetre).
+  void initialiser();
+  void init_ancetre();
+
+  // Prices the current item with the lookup (on the item's column): quorum
+  // under majority vote, the pair table, transf_cout, then Rep and Dest of
+  // the item's interrog rows. UserError when the item has no replica.
+  void price_item(const ReplicaLookup& lookup);
+
+  // Table states left by the best-ancestor search.
+  std::optional<std::vector<ClientReqRow>> client_req;
+  std::optional<std::vector<std::pair<int, int>>> son;
+  std::optional<std::vector<std::pair<int, double>>> majprov;
+  std::map<int, int> d1s;  // node -> the value last saved in D1s
+  Quorums quorums;                       // the last quorum sizes
+
+  // Writes everything in one transaction: replica columns written, the last
+  // lookup and pricing, interrog's Rep/Dest, the save tables of the last item,
+  // then Rep into result_column of interrog (and of demande) unless empty.
+  void write(const std::string& result_column, bool also_demande);
+
+ private:
+  int niveau_rows_ = 0;
+  int item_ = -1;
+  std::string item_id_;
+  std::string debited_;
+  std::vector<int> pos_of_node_;
+  std::array<bool, 4> column_written_{};
+  std::optional<std::vector<DemandRow>> demande_;
+  std::optional<std::vector<PotRow>> client_pot_;
+  bool priced_any_ = false;
+  std::vector<ClientPath> last_paths_;
+  std::vector<ClientCost> last_costs_;
+  std::vector<PairRow> last_pairs_;
+  bool have_lookup_ = false;
+};
+
+// The frame of the cascade, best-client, common-parent and static runs: for
+// each item, begin_item, the placement step (a false return stops the run
+// silently, writing what was done), the lookup and the pricing; then write()
+// with the result column.
+RunOutcome run_items(RunFrame& frame, const std::function<bool(RunFrame&)>& placement,
+                     const std::string& result_column, bool also_demande);
+
+}  // namespace taviron

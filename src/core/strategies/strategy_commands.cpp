@@ -1,0 +1,145 @@
+#include "strategies/strategy_commands.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "persistence/bd_files.h"
+#include "store/bd_p.h"
+#include "store/errors.h"
+#include "store/schema.h"
+#include "strategies/ancetre_search.h"
+#include "strategies/casc_p.h"
+#include "strategies/clt_p.h"
+#include "strategies/commun_p.h"
+
+namespace taviron {
+
+namespace {
+
+template <class F>
+CommandResult in_transaction(Tbd& bd, CommandResult r, F&& run) {
+  RunContext saved = bd.ctx;
+  try {
+    Transaction tx(bd.db());
+    r.outcome = run();
+    tx.commit();
+  } catch (...) {
+    bd.ctx = saved;
+    throw;
+  }
+  return r;
+}
+
+Protocol protocol(Tbd& bd) { return protocol_of(bd.settings.Rowa); }
+
+std::string clock_text(std::time_t t) {
+  char buf[32];
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
+  return buf;
+}
+
+std::string elapsed_text(long seconds) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+  return buf;
+}
+
+}  // namespace
+
+CommandResult simuler_cascade(Tbd& bd) {
+  return in_transaction(bd, {"Tombée en cascade", "Repcas", {}, {}}, [&] {
+    RunFrame frame(bd, protocol(bd));
+    frame.initialiser();
+    int seuil = bd.settings.Seuil;
+    return run_items(frame, [seuil](RunFrame& f) { return Tcasc_f::placer_cascade(f, seuil); }, "Repcas", false);
+  });
+}
+
+CommandResult simuler_client(Tbd& bd) {
+  return in_transaction(bd, {"Meilleur client", "Repcli", {}, {}}, [&] {
+    RunFrame frame(bd, protocol(bd));
+    frame.initialiser();
+    return run_items(frame, [](RunFrame& f) { return Tclt_f::placer_client(f); }, "Repcli", false);
+  });
+}
+
+CommandResult simuler_commun(Tbd& bd, std::optional<int> seuil_cousins) {
+  if (seuil_cousins) {
+    if (!seuil_cousins_acceptable(*seuil_cousins, bd.settings.Seuil))
+      throw UserError("Le seuil des cousins (" + std::to_string(*seuil_cousins) +
+                      ") ne doit pas dépasser le seuil des clients potentiels (" + std::to_string(bd.settings.Seuil) + ")");
+    bd.ctx.seuil_cousins = *seuil_cousins;
+  } else {
+    demander_seuil_cousins(bd);
+  }
+  return in_transaction(bd, {"Père commun", "Repper", {}, {}}, [&] {
+    RunFrame frame(bd, protocol(bd));
+    frame.initialiser();
+    int h = bd.ctx.seuil_cousins;
+    return run_items(frame, [h](RunFrame& f) { return Tcommun_f::placer_commun(f, h); }, "Repper", false);
+  });
+}
+
+CommandResult simuler_ancetre(Tbd& bd, bool with_timing) {
+  auto start = std::chrono::system_clock::now();
+  bd.ui().progress_begin(100, 10, kProgressText);
+  CommandResult r;
+  try {
+    r = in_transaction(bd, {"Meilleur Ancêtre", "Repanc", {}, {}}, [&] {
+      RunFrame frame(bd, protocol(bd));
+      return ancetre_run(frame, frame.protocol == Protocol::Rowa ? &bd.ui() : nullptr);
+    });
+  } catch (...) {
+    bd.ui().progress_end();
+    throw;
+  }
+  bd.ui().progress_end();
+  if (with_timing) {
+    auto end = std::chrono::system_clock::now();
+    long secs = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(end - start).count());
+    r.timing = clock_text(std::chrono::system_clock::to_time_t(end)) + " - " +
+               clock_text(std::chrono::system_clock::to_time_t(start)) + "    " + elapsed_text(secs);
+  }
+  return r;
+}
+
+CommandResult simuler_brute(Tbd& bd) {
+  return in_transaction(bd, {"Simulation Brute de l'état actuel (statique)", "Repale", {}, {}}, [&] {
+    RunFrame frame(bd, protocol(bd));
+    return run_items(frame, nullptr, "Repale", true);
+  });
+}
+
+CommandResult simuler_placement(Tbd& bd, int which) {
+  if (which != 1 && which != 2) throw UserError("Placement inconnu : " + std::to_string(which));
+  std::string column = which == 1 ? "Repale" : "Repale2";
+  return in_transaction(bd, {"Placement-" + std::to_string(which), column, {}, {}}, [&] {
+    remplir(bd, which == 1 ? "_4" : "_5");
+    RunFrame frame(bd, protocol(bd));
+    return run_items(frame, nullptr, column, true);
+  });
+}
+
+Averages average_response(Database& db, const std::string& column) {
+  const TableDef& def = table_def("interrog");
+  if (!is_column(def, column)) throw StoreError("Colonne inconnue : " + column);
+  std::string col = column_def(def, column).name;
+  Averages a;
+  Statement all = db.prepare("select avg(" + col + "), count(" + col + ") from interrog");
+  if (all.step()) {
+    if (!all.column_is_null(0)) a.all = all.column_float(0);
+    a.all_count = all.column_int(1);
+  }
+  Statement pot = db.prepare("select avg(a." + col + "), count(a." + col +
+                             ") from interrog a where exists (select 1 from client_pot b "
+                             "where b.Client=a.Client and b.Dt=a.Dt)");
+  if (pot.step()) {
+    if (!pot.column_is_null(0)) a.pot = pot.column_float(0);
+    a.pot_count = pot.column_int(1);
+  }
+  return a;
+}
+
+}  // namespace taviron

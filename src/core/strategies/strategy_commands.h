@@ -1,0 +1,55 @@
+// The menu commands that start a strategy run, headless: each runs what its
+// menu item runs (initialiser first where it applies, the protocol chosen by
+// Rowa, the copies into the result columns) in one transaction, so a failure
+// changes nothing. The desktop program wraps them with its windows; the
+// runner's `simuler` calls them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "strategies/run_frame.h"
+
+namespace taviron {
+
+class Tbd;
+class Database;
+
+struct CommandResult {
+  std::string strategy;  // the menu caption without "&"
+  std::string column;    // the result column written
+  RunOutcome outcome;
+  std::string timing;    // best ancestor under "Simulation des stratégies": the end message
+};
+
+// "Tombée en cascade", "Meilleur client": initialiser, then the run.
+CommandResult simuler_cascade(Tbd& bd);
+CommandResult simuler_client(Tbd& bd);
+// "Père commun": seuil_cousins when given (checked: not above Seuil, else
+// UserError), otherwise asked with demander_seuil_cousins; then initialiser
+// and the run.
+CommandResult simuler_commun(Tbd& bd, std::optional<int> seuil_cousins = std::nullopt);
+// "Meilleur Ancêtre": progress_begin(100, 10, kProgressText), the run, then
+// progress_end(); with_timing adds the end - start - elapsed message (returned,
+// not shown).
+CommandResult simuler_ancetre(Tbd& bd, bool with_timing);
+// "Simulation Brute de l'état actuel (statique)": Repale of demande and interrog.
+CommandResult simuler_brute(Tbd& bd);
+// "Placement-1" (which = 1: remplir "_4", Repale) and "Placement-2" (which = 2:
+// remplir "_5", Repale2).
+CommandResult simuler_placement(Tbd& bd, int which);
+
+inline constexpr const char* kProgressText = "EXECUTION EN COURS.   PATIENTEZ  S.V.P.............";
+
+// Average of a result column of interrog over every request with a value and
+// over the requests of potential clients (their client and item in client_pot).
+struct Averages {
+  std::optional<double> all;
+  std::optional<double> pot;
+  std::int64_t all_count = 0;
+  std::int64_t pot_count = 0;
+};
+Averages average_response(Database& db, const std::string& column);
+
+}  // namespace taviron
