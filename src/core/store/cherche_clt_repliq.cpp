@@ -290,28 +290,6 @@ void write_paths(Database& db, const GridTree& tree, const std::vector<ClientPat
   tx.commit();
 }
 
-namespace {
-
-// Characters of the text of tree_path(client, holder), without building it.
-int path_length(const GridTree& tree, int a, int b) {
-  int len = -1;
-  std::size_t guard = 2 * tree.nodes.size() + 4;
-  while (a != b) {
-    if (guard-- == 0) return 1 << 20;  // tree_path reports the broken tree
-    const GridNode& na = tree.nodes[static_cast<std::size_t>(a)];
-    const GridNode& nb = tree.nodes[static_cast<std::size_t>(b)];
-    if (na.level > nb.level) {
-      len += static_cast<int>(na.noeud.size()) + 1;
-      a = na.father;
-    } else {
-      len += static_cast<int>(nb.noeud.size()) + 1;
-      b = nb.father;
-    }
-  }
-  return len + static_cast<int>(tree.nodes[static_cast<std::size_t>(a)].noeud.size()) + 1;
-}
-
-}  // namespace
 
 ReplicaLookup::ReplicaLookup(const GridTree& tree)
     : tree_(tree), column_(tree.nodes.size(), -1), best_(tree.clients.size()) {}
