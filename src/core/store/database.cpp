@@ -110,7 +110,9 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
   }
   std::unique_ptr<Database> d(new Database(db, file));
   sqlite3_busy_timeout(db, 2000);
-  if (mode == OpenMode::Store) d->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+  // The whole store fits in a 32 MB page cache; temporary b-trees stay in memory.
+  if (mode == OpenMode::Store)
+    d->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768; PRAGMA temp_store=MEMORY;");
   return d;
 }
 
