@@ -13,6 +13,7 @@
 #include <random>
 
 #include "store/bd_p.h"
+#include "store/row_batch.h"
 #include "store/schema.h"
 #include "strategies/strategy_commands.h"
 #include "structure/distrib_p.h"
@@ -120,13 +121,14 @@ void BM_WriteFloor(benchmark::State& state) {
   }
   double v = 1;
   for (auto _ : state) {
+    // The same grouped statements the runs write their result rows with.
     Transaction tx(bd.db());
-    Statement st = bd.db().prepare("update interrog set Rep=?, Dest=?, Repale2=? where rowid=?");
+    RowBatch rows = RowBatch::update(bd.db(), "interrog", "rowid", {"Rep", "Dest", "Repale2"});
     for (std::size_t i = 0; i < ids.size(); ++i) {
       double x = v + static_cast<double>(i % 97) / 7.0;
-      st.bind(1, x).bind(2, dests[i]).bind(3, x).bind(4, ids[i]);
-      st.run();
+      rows.add({ids[i], x, dests[i], x});
     }
+    rows.flush();
     tx.commit();
     v += 1;
   }

@@ -74,6 +74,7 @@ ClientPath finish_path(const GridTree& tree, int client, const CandidatePath* be
   r.client = client;
   if (!best) return r;
   r.path = best->nodes;
+  r.last_climbed = best->last_climbed;
   r.dest = best->nodes.back();
   r.chemin = path_text(tree, best->nodes);
   r.pere_dest = tree.nodes[static_cast<std::size_t>(r.dest)].father;
@@ -321,9 +322,24 @@ void ReplicaLookup::reset(const std::vector<int>& column) {
   column_ = column;
   column_.resize(tree_.nodes.size(), -1);
   holder_count_ = 0;
-  for (int v : column_)
-    if (v >= 0) ++holder_count_;
-  for (std::size_t i = 0; i < best_.size(); ++i) search(i);
+  std::vector<int> holders;
+  for (std::size_t i = 0; i < column_.size(); ++i)
+    if (column_[i] >= 0) holders.push_back(static_cast<int>(i));
+  holder_count_ = static_cast<int>(holders.size());
+  // One full search, then the incremental updates start from its results.
+  std::vector<ClientPath> found = lookup_paths(tree_, holders);
+  for (std::size_t i = 0; i < best_.size(); ++i) {
+    Best b;
+    if (found[i].dest >= 0) {
+      b.have = true;
+      b.dest = found[i].dest;
+      b.path.nodes = std::move(found[i].path);
+      b.path.length = static_cast<int>(found[i].chemin.size());
+      b.path.last_climbed = found[i].last_climbed;
+    }
+    best_[i] = std::move(b);
+  }
+  ++version_;
 }
 
 void ReplicaLookup::set_state(int node, int value) {

@@ -39,6 +39,7 @@ struct ClientPath {
   int pere_dest = -1;  // father of dest
   std::string chemin;  // path text, empty when no holder
   std::vector<int> path;  // node indices, client first
+  int last_climbed = -1;  // last node climbed on the client's side
 };
 
 // True when the candidate beats the best so far: shorter text, or the same

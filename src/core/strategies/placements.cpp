@@ -18,7 +18,7 @@ namespace {
 std::map<std::pair<std::string, int>, int> pot_counts(RunFrame& frame) {
   std::map<std::pair<std::string, int>, int> counts;
   for (const PotRow& r : frame.client_pot())
-    if (is_replica_column("D" + r.dt)) ++counts[{r.client, r.dt[0] - '1'}];
+    if (r.dt.size() == 1 && r.dt[0] >= '1' && r.dt[0] <= '4') ++counts[{r.client, r.dt[0] - '1'}];
   return counts;
 }
 

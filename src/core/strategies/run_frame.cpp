@@ -5,6 +5,7 @@
 
 #include "store/bd_p.h"
 #include "store/errors.h"
+#include "store/row_batch.h"
 #include "store/schema.h"
 
 namespace taviron {
@@ -199,39 +200,41 @@ void RunFrame::write(const std::string& result_column, bool also_demande) {
   Transaction tx(db);
   // distrib: the replica columns written, and for clients the last lookup
   // and pricing, one statement per row.
-  std::string set;
+  std::vector<std::string> replica_cols;
   for (int k = 0; k < 4; ++k)
-    if (column_written_[static_cast<std::size_t>(k)]) set += std::string(set.empty() ? "" : ", ") + "D" + std::to_string(k + 1) + "=?";
-  std::string client_set = set + std::string(set.empty() ? "" : ", ") + "Dest=?, Avant=?, Chemin=?, Pere_dest=?, Transfert=?, Maj=?";
-  std::optional<Statement> node_st, client_st;
-  if (!set.empty()) node_st.emplace(db.prepare("update distrib set " + set + " where Ordre=?"));
-  if (have_lookup_) client_st.emplace(db.prepare("update distrib set " + client_set + " where Ordre=?"));
+    if (column_written_[static_cast<std::size_t>(k)]) replica_cols.push_back("D" + std::to_string(k + 1));
+  std::vector<std::string> client_cols = replica_cols;
+  for (const char* c : {"Dest", "Avant", "Chemin", "Pere_dest", "Transfert", "Maj"}) client_cols.push_back(c);
+  std::optional<RowBatch> node_rows, client_rows;
+  if (!replica_cols.empty()) node_rows.emplace(RowBatch::update(db, "distrib", "Ordre", replica_cols));
+  if (have_lookup_) client_rows.emplace(RowBatch::update(db, "distrib", "Ordre", client_cols));
+  std::vector<Value> row;
   for (std::size_t n = 0; n < tree.nodes.size(); ++n) {
     int pos = pos_of_node_[n];
-    Statement* st = have_lookup_ && pos >= 0 ? &*client_st : (node_st ? &*node_st : nullptr);
-    if (!st) continue;
-    int i = 1;
+    RowBatch* batch = have_lookup_ && pos >= 0 ? &*client_rows : (node_rows ? &*node_rows : nullptr);
+    if (!batch) continue;
+    row.clear();
+    row.push_back(std::int64_t{tree.nodes[n].ordre});
     for (int k = 0; k < 4; ++k)
-      if (column_written_[static_cast<std::size_t>(k)]) st->bind(i++, std::int64_t{tree.nodes[n].d[static_cast<std::size_t>(k)]});
-    if (st == &*client_st) {
+      if (column_written_[static_cast<std::size_t>(k)]) row.push_back(std::int64_t{tree.nodes[n].d[static_cast<std::size_t>(k)]});
+    if (batch == &*client_rows) {
       const ClientPath& p = last_paths_[static_cast<std::size_t>(pos)];
       const ClientCost& c = last_costs_[static_cast<std::size_t>(pos)];
-      const Value fields[] = {node_id(tree, p.dest), node_id(tree, p.avant), p.dest < 0 ? Value{} : Value{p.chemin},
-                              node_id(tree, p.pere_dest), c.transfert, c.maj};
-      for (const Value& v : fields) st->bind(i++, v);
+      for (const Value& v : {node_id(tree, p.dest), node_id(tree, p.avant), p.dest < 0 ? Value{} : Value{p.chemin},
+                             node_id(tree, p.pere_dest), Value{c.transfert}, Value{c.maj}})
+        row.push_back(v);
     }
-    st->bind(i, std::int64_t{tree.nodes[n].ordre});
-    st->run();
+    batch->add(row);
   }
+  if (node_rows) node_rows->flush();
+  if (client_rows) client_rows->flush();
   for (auto [node, v] : d1s)
     db.exec("update distrib set D1s=? where Ordre=?", {std::int64_t{v}, std::int64_t{tree.nodes[static_cast<std::size_t>(node)].ordre}});
   if (have_lookup_) {
     db.exec("delete from maj");
-    Statement ins = db.prepare("insert into maj (Noeud, Dest, Maj) values (?, ?, ?)");
-    for (const PairRow& r : last_pairs_) {
-      ins.bind(1, node_id(tree, r.noeud)).bind(2, node_id(tree, r.dest)).bind(3, r.maj);
-      ins.run();
-    }
+    RowBatch ins = RowBatch::insert(db, "maj", {"Noeud", "Dest", "Maj"});
+    for (const PairRow& r : last_pairs_) ins.add({node_id(tree, r.noeud), node_id(tree, r.dest), r.maj});
+    ins.flush();
   }
   if (majprov) {
     db.exec("delete from majprov");
@@ -260,28 +263,25 @@ void RunFrame::write(const std::string& result_column, bool also_demande) {
     }
   }
   if (client_pot_) {
-    Statement st = db.prepare("update client_pot set Trouv=? where rowid=?");
+    RowBatch rows = RowBatch::update(db, "client_pot", "rowid", {"Trouv"});
     for (const PotRow& r : *client_pot_)
-      if (r.trouv_changed) {
-        st.bind(1, r.trouv).bind(2, r.rowid);
-        st.run();
-      }
+      if (r.trouv_changed) rows.add({r.rowid, r.trouv});
+    rows.flush();
   }
   // interrog: Rep and Dest of the priced rows, and Rep into the result
   // column of every row, in one pass.
   std::string result = result_column.empty() ? std::string() : checked_column(result_column, "interrog");
   if (priced_any_ || !result.empty()) {
-    Statement st = db.prepare(result.empty() ? "update interrog set Rep=?, Dest=? where rowid=?"
-                                             : "update interrog set Rep=?, Dest=?, " + result + "=? where rowid=?");
+    std::vector<std::string> cols = {"Rep", "Dest"};
+    if (!result.empty()) cols.push_back(result);
+    RowBatch rows = RowBatch::update(db, "interrog", "rowid", cols);
     for (const RequestRow& r : interrog) {
-      st.bind(1, r.rep).bind(2, r.dest);
-      if (result.empty()) {
-        st.bind(3, r.rowid);
-      } else {
-        st.bind(3, r.rep).bind(4, r.rowid);
-      }
-      st.run();
+      if (result.empty())
+        rows.add({r.rowid, r.rep, r.dest});
+      else
+        rows.add({r.rowid, r.rep, r.dest, r.rep});
     }
+    rows.flush();
   }
   if (!result.empty() && also_demande) charger(bd, result, "demande");
   // Requests are never moved out of demande and interrog while a run prices
