@@ -5,6 +5,7 @@
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/row_batch.h"
 
 namespace taviron {
 
@@ -275,22 +276,17 @@ std::vector<ClientPath> lookup_paths(const GridTree& tree, int item) {
 
 void write_paths(Database& db, const GridTree& tree, const std::vector<ClientPath>& paths) {
   Transaction tx(db);
-  Statement st = db.prepare("update distrib set Dest=?, Avant=?, Chemin=?, Pere_dest=? where Ordre=?");
+  RowBatch rows = RowBatch::update(db, "distrib", "Ordre", {"Dest", "Avant", "Chemin", "Pere_dest"});
   auto id = [&](int n) -> Value {
     if (n < 0) return std::monostate{};
     return tree.nodes[static_cast<std::size_t>(n)].noeud;
   };
-  for (const auto& p : paths) {
-    st.bind(1, id(p.dest));
-    st.bind(2, id(p.avant));
-    st.bind(3, p.dest < 0 ? Value{} : Value{p.chemin});
-    st.bind(4, id(p.pere_dest));
-    st.bind(5, std::int64_t{tree.nodes[static_cast<std::size_t>(p.client)].ordre});
-    st.run();
-  }
+  for (const auto& p : paths)
+    rows.add({std::int64_t{tree.nodes[static_cast<std::size_t>(p.client)].ordre}, id(p.dest), id(p.avant),
+              p.dest < 0 ? Value{} : Value{p.chemin}, id(p.pere_dest)});
+  rows.flush();
   tx.commit();
 }
-
 
 ReplicaLookup::ReplicaLookup(const GridTree& tree)
     : tree_(tree), column_(tree.nodes.size(), -1), best_(tree.clients.size()) {}

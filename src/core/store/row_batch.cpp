@@ -15,8 +15,14 @@ std::string checked(const TableDef& def, const std::string& column) {
 
 }  // namespace
 
-RowBatch::RowBatch(Database& db, std::string head, std::string tail, int width)
-    : db_(&db), head_(std::move(head)), tail_(std::move(tail)), width_(width) {
+RowBatch::RowBatch(Database& db, std::string head, std::string tail, int width, std::string single_sql,
+                   bool key_first)
+    : db_(&db),
+      head_(std::move(head)),
+      tail_(std::move(tail)),
+      width_(width),
+      single_sql_(std::move(single_sql)),
+      key_first_(key_first) {
   pending_.reserve(static_cast<std::size_t>(width_ * kRowsPerStatement));
 }
 
@@ -24,8 +30,10 @@ RowBatch RowBatch::insert(Database& db, const std::string& table, std::vector<st
   const TableDef& def = table_def(table);
   std::string cols;
   for (const auto& c : columns) cols += (cols.empty() ? "" : ", ") + checked(def, c);
-  return RowBatch(db, "insert into \"" + def.name + "\" (" + cols + ") values ", "",
-                  static_cast<int>(columns.size()));
+  std::string marks;
+  for (std::size_t i = 0; i < columns.size(); ++i) marks += i ? ",?" : "?";
+  std::string head = "insert into \"" + def.name + "\" (" + cols + ") values ";
+  return RowBatch(db, head, "", static_cast<int>(columns.size()), head + "(" + marks + ")", false);
 }
 
 RowBatch RowBatch::update(Database& db, const std::string& table, const std::string& key,
@@ -33,11 +41,14 @@ RowBatch RowBatch::update(Database& db, const std::string& table, const std::str
   const TableDef& def = table_def(table);
   std::string name = "\"" + def.name + "\"";
   std::string key_sql = key == "rowid" ? name + ".rowid" : name + "." + checked(def, key);
-  std::string set;
-  for (std::size_t i = 0; i < columns.size(); ++i)
+  std::string set, single_set;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
     set += (i ? ", " : "") + checked(def, columns[i]) + "=v.column" + std::to_string(i + 2);
+    single_set += (i ? ", " : "") + checked(def, columns[i]) + "=?";
+  }
   return RowBatch(db, "update " + name + " set " + set + " from (values ",
-                  ") as v where " + key_sql + "=v.column1", static_cast<int>(columns.size()) + 1);
+                  ") as v where " + key_sql + "=v.column1", static_cast<int>(columns.size()) + 1,
+                  "update " + name + " set " + single_set + " where " + key_sql + "=?", true);
 }
 
 std::string RowBatch::sql(int rows) const {
@@ -50,17 +61,25 @@ std::string RowBatch::sql(int rows) const {
 }
 
 void RowBatch::write(int rows) {
-  Statement* st;
-  std::optional<Statement> partial;
   if (rows == kRowsPerStatement) {
     if (!full_) full_.emplace(db_->prepare(sql(rows)));
-    st = &*full_;
+    for (std::size_t i = 0; i < pending_.size(); ++i) full_->bind(static_cast<int>(i + 1), pending_[i]);
+    full_->run();
   } else {
-    partial.emplace(db_->prepare(sql(rows)));
-    st = &*partial;
+    // A short tail goes row by row: preparing a statement of its exact size
+    // costs more than it saves.
+    if (!single_) single_.emplace(db_->prepare(single_sql_));
+    for (int r = 0; r < rows; ++r) {
+      const Value* row = &pending_[static_cast<std::size_t>(r * width_)];
+      if (key_first_) {  // the plain update takes its key last
+        for (int i = 1; i < width_; ++i) single_->bind(i, row[i]);
+        single_->bind(width_, row[0]);
+      } else {
+        for (int i = 0; i < width_; ++i) single_->bind(i + 1, row[i]);
+      }
+      single_->run();
+    }
   }
-  for (std::size_t i = 0; i < static_cast<std::size_t>(rows * width_); ++i) st->bind(static_cast<int>(i + 1), pending_[i]);
-  st->run();
   pending_.clear();
 }
 

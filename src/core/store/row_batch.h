@@ -27,7 +27,7 @@ class RowBatch {
   void flush();
 
  private:
-  RowBatch(Database& db, std::string head, std::string tail, int width);
+  RowBatch(Database& db, std::string head, std::string tail, int width, std::string single_sql, bool key_first);
   std::string sql(int rows) const;
   void write(int rows);
 
@@ -35,8 +35,11 @@ class RowBatch {
   std::string head_;  // text before the VALUES rows
   std::string tail_;  // text after them
   int width_;
+  std::string single_sql_;  // one row, for a short tail
+  bool key_first_;          // rows start with the key (updates)
   std::vector<Value> pending_;
   std::optional<Statement> full_;
+  std::optional<Statement> single_;
 };
 
 }  // namespace taviron
