@@ -41,7 +41,7 @@ void wire_requests_and_saves(Tmenu_f& w, Tbd& bd) {
   });
   auto save = std::make_shared<Trep_sauv_form>(bd, &w);
   w.set_command("Sauv_struct", [&bd, save] {
-    bd.ctx.save_mode = "s";
+    bd.ctx.save_mode.assign(1, 's');  // structure only
     save->exec();
   });
   w.set_command("Sauv_plac1", [&bd] {

@@ -191,9 +191,11 @@ void Tparam_repl_form::showEvent(QShowEvent* e) {
 bool Tparam_repl_form::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
     auto* fe = static_cast<QFocusEvent*>(event);
-    // Leaving the window as a whole (a message box, a popup) is not leaving the box.
-    if (!refocusing_ && fe->reason() != Qt::ActiveWindowFocusReason && fe->reason() != Qt::PopupFocusReason)
-      leave_field(static_cast<QLineEdit*>(watched));
+    // Leaving the window as a whole (a message box, a popup) is not leaving the
+    // box, nor is a box losing the focus because the family just disabled it.
+    auto* box = static_cast<QLineEdit*>(watched);
+    if (!refocusing_ && box->isEnabled() && fe->reason() != Qt::ActiveWindowFocusReason && fe->reason() != Qt::PopupFocusReason)
+      leave_field(box);
   }
   return QDialog::eventFilter(watched, event);
 }
@@ -240,6 +242,7 @@ void Tparam_repl_form::refocus(QLineEdit* field) {
 }
 
 void Tparam_repl_form::choose_family(int index) {
+  read_controls();  // what the user typed elsewhere stays in the boxes
   core_.choose_family(index);
   show_core();
   focus_core_box();
