@@ -1,6 +1,5 @@
 #include "gui/folder_list.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -13,7 +12,16 @@ namespace taviron::gui {
 
 namespace {
 const QString kUp = QStringLiteral("..");
+
+// Numbered folders first, in numeric order, then the others by name.
+bool folder_before(const QString& a, const QString& b) {
+  bool a_number = false, b_number = false;
+  qulonglong na = a.toULongLong(&a_number), nb = b.toULongLong(&b_number);
+  if (a_number != b_number) return a_number;
+  if (a_number && na != nb) return na < nb;
+  return a < b;
 }
+}  // namespace
 
 FolderList::FolderList(QWidget* parent)
     : QWidget(parent), path_label_(new QLabel(this)), list_(new QListWidget(this)) {
@@ -43,9 +51,7 @@ void FolderList::refresh() {
   path_label_->setText(shown);
 
   QStringList names = QDir(QString::fromStdString(folder_.string())).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  QCollator collator;
-  collator.setNumericMode(true);
-  std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+  std::sort(names.begin(), names.end(), folder_before);
   list_->clear();
   list_->addItem(kUp);
   list_->addItems(names);

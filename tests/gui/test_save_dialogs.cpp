@@ -312,12 +312,17 @@ class SaveDialogsTest : public QObject {
     QCOMPARE(count(*bd_, "select count(*) from nb_donne"), count(*bd_, "select count(distinct Dt) from demande"));
   }
 
-  void save_and_load_dialog_screenshots() {
+  void folders_in_numeric_order_and_screenshot() {
     guitest::RecordedDialogs quiet;
     fs::create_directories(sauv() / "struct" / "2");
     fs::create_directories(sauv() / "struct" / "10");
     bd_->ctx.save_mode = "s";
+    fs::create_directories(sauv() / "struct" / "essai");
     save_dialog()->show();
+    QStringList entries;
+    for (int i = 0; i < save_dialog()->folder_list()->list()->count(); ++i)
+      entries << save_dialog()->folder_list()->list()->item(i)->text();
+    QCOMPARE(entries, (QStringList{"..", "2", "10", "essai"}));
     QCoreApplication::processEvents();
     QVERIFY(QFile::exists(guitest::save_screenshot(*save_dialog(), "save_folder_dialog")));
     save_dialog()->hide();
