@@ -10,16 +10,59 @@
 #include <QVBoxLayout>
 
 #include "gui/distrib_form.h"
+#include "gui/distrib_req_form.h"
 #include "gui/gui_port.h"
 #include "gui/help_form.h"
 #include "gui/node_panel.h"
+#include "gui/param_repl_form.h"
+#include "gui/rep_sauv_form.h"
+#include "gui/restor_form.h"
 #include "gui/tree_canvas.h"
 #include "mainwindow/structure_edit_p.h"
 #include "mainwindow/tree_view_p.h"
+#include "persistence/bd_files.h"
+#include "persistence/requetes_p.h"
 #include "store/bd_p.h"
 #include "store/cherche_clt_repliq.h"
 
 namespace taviron::gui {
+
+namespace {
+
+// The request windows and the save and load commands. Each window lives as
+// long as its command, which the main window keeps until it is destroyed.
+void wire_requests_and_saves(Tmenu_f& w, Tbd& bd) {
+  auto requests = std::make_shared<Tdistrib_req_form>(bd, &w);
+  w.set_command("Distrib_req", [requests] { requests->exec(); });
+  auto parameters = std::make_shared<Tparam_repl_form>(bd, &w);
+  w.set_command("Param_simul", [&w, parameters] {
+    parameters->exec();
+    w.apply_menu_states(parameters->core().on_close(w.menu_states()));
+  });
+  auto save = std::make_shared<Trep_sauv_form>(bd, &w);
+  w.set_command("Sauv_struct", [&bd, save] {
+    bd.ctx.save_mode.assign(1, 's');  // structure only
+    save->exec();
+  });
+  w.set_command("Sauv_plac1", [&bd] {
+    sauvgarder(bd, "_4");
+    enreg(bd, "_4");
+  });
+  w.set_command("Sauv_plac2", [&bd] {
+    sauvgarder(bd, "_5");
+    enreg(bd, "_5");
+  });
+  auto load = std::make_shared<Trestor_form>(bd, &w);
+  w.set_command("Charger_struct", [&w, load] {
+    load->exec();
+    w.apply_menu_states(load->core().menu_states(w.menu_states()));
+    w.redraw();
+  });
+  w.set_command("Sauv_req", [&bd] { copie_requetes(bd); });
+  w.set_command("Charger_req", [&w, &bd] { charger_requete_command(&w, bd); });
+}
+
+}  // namespace
 
 Tmenu_f::Tmenu_f(std::filesystem::path program_folder, QWidget* parent)
     : QMainWindow(parent), program_folder_(std::move(program_folder)) {
@@ -211,6 +254,7 @@ bool Tmenu_f::startup() {
     apply_menu_states(startup_menu_states());
     startup_store_steps(*bd_, width());
     if (!distrib_form_) distrib_form_ = new Tdistrib_form(*bd_, this);
+    if (!commands_.contains("Distrib_req")) wire_requests_and_saves(*this, *bd_);
     redraw();
   });
 }

@@ -1,6 +1,8 @@
 #include "gui_test_support.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QPixmap>
 #include <QWidget>
 
@@ -36,6 +38,17 @@ void generate_tree(Tbd& bd, int levels, int view_width) {
   form.distribute_replicas();
   form.finish();
   cherche_clt_repliq(bd);
+}
+
+void with_modal(const std::function<void()>& open, const std::function<void()>& inside) {
+  QTimer::singleShot(0, inside);
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  watchdog.start(5000);
+  open();
 }
 
 QString save_screenshot(QWidget& widget, const QString& name) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
 
 class QWidget;
 
@@ -35,6 +36,11 @@ class Home {
 // Generates a tree of `levels` levels with the default counts, replicas
 // allowed on every level but the clients, laid out over view_width.
 void generate_tree(Tbd& bd, int levels, int view_width);
+
+// Runs `open` (a command that shows a modal window) and, inside the
+// window's event loop, `inside`, which must close it. A window still open a
+// few seconds later is closed so that a failing test does not hang.
+void with_modal(const std::function<void()>& open, const std::function<void()>& inside);
 
 // Saves a grab of the widget as <screenshots>/<name>.png; returns the file.
 QString save_screenshot(QWidget& widget, const QString& name);
