@@ -1,6 +1,7 @@
 #include "gui/gui_port.h"
 
 #include <QInputDialog>
+#include <QLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -57,19 +58,32 @@ std::optional<std::string> GuiUserPort::input(const std::string& caption, const 
   return r->toStdString();
 }
 
+namespace {
+// The widgets were hidden: their layout places them now, so that the repaint
+// below draws them where they belong before the run blocks the event loop.
+void place_now(QWidget& w) {
+  if (QWidget* parent = w.parentWidget())
+    if (QLayout* layout = parent->layout()) layout->activate();
+}
+}  // namespace
+
 void GuiUserPort::progress_begin(int maximum, int step, const std::string& text) {
   step_ = step > 0 ? step : 1;
   bar_.setRange(0, maximum > 0 ? maximum : 100);
   bar_.setValue(0);
-  bar_.show();
   if (!text.empty()) static_text_.setText(QString::fromStdString(text));
   static_text_.show();
-  bar_.repaint();
+  bar_.show();
+  place_now(bar_);
   static_text_.repaint();
+  bar_.repaint();
 }
 
 void GuiUserPort::progress_step() {
-  bar_.setValue(std::min(bar_.maximum(), bar_.value() + step_));
+  // Past the maximum the bar goes back to its minimum, as a stepped progress
+  // bar of the platform does, so that a long run keeps showing movement.
+  int next = bar_.value() + step_;
+  bar_.setValue(next > bar_.maximum() ? bar_.minimum() : next);
   bar_.repaint();
 }
 

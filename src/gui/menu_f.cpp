@@ -13,6 +13,7 @@
 #include "gui/gui_port.h"
 #include "gui/help_form.h"
 #include "gui/node_panel.h"
+#include "gui/strategy_menu.h"
 #include "gui/tree_canvas.h"
 #include "mainwindow/structure_edit_p.h"
 #include "mainwindow/tree_view_p.h"
@@ -58,7 +59,7 @@ Tmenu_f::Tmenu_f(std::filesystem::path program_folder, QWidget* parent)
     layout->addWidget(bar);
   }
   setCentralWidget(central);
-  port_ = std::make_unique<GuiUserPort>(*this, *static_text_, *progress1_);
+  port_ = std::make_unique<GuiUserPort>(*this, *static_text_, *progress2_);
 
   popup_ = new QMenu(this);
   popup_->setObjectName("PopupMenu1");
@@ -71,6 +72,7 @@ Tmenu_f::Tmenu_f(std::filesystem::path program_folder, QWidget* parent)
 
   connect(canvas_, &TreeCanvas::panel_created, this, &Tmenu_f::connect_panel);
   build_menu();
+  wire_strategy_commands(*this);
   apply_menu_states(startup_menu_states());
 }
 

@@ -208,7 +208,7 @@ class MainWindowTest : public QObject {
     guitest::Home home;
     Tmenu_f w(home.path());
     QVERIFY(w.startup());
-    for (const char* name : {"Param_simul", "Stratg_casc", "auto_stratg", "Charger_struct", "Moy_clt", "Chemin_clt"}) {
+    for (const char* name : {"Param_simul", "Hist_req", "auto_stratg", "Charger_struct", "Moy_clt", "Chemin_clt"}) {
       dialogs.messages.clear();
       w.action(name)->setEnabled(true);
       w.action(name)->trigger();
