@@ -1,7 +1,6 @@
 #include "gui/gui_port.h"
 
 #include <QInputDialog>
-#include <QLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -58,23 +57,15 @@ std::optional<std::string> GuiUserPort::input(const std::string& caption, const 
   return r->toStdString();
 }
 
-namespace {
-// The widgets were hidden: their layout places them now, so that the repaint
-// below draws them where they belong before the run blocks the event loop.
-void place_now(QWidget& w) {
-  if (QWidget* parent = w.parentWidget())
-    if (QLayout* layout = parent->layout()) layout->activate();
-}
-}  // namespace
-
 void GuiUserPort::progress_begin(int maximum, int step, const std::string& text) {
   step_ = step > 0 ? step : 1;
   bar_.setRange(0, maximum > 0 ? maximum : 100);
   bar_.setValue(0);
   if (!text.empty()) static_text_.setText(QString::fromStdString(text));
+  // Showing them lays them out at once; the repaints draw them before the
+  // run holds the user-interface thread.
   static_text_.show();
   bar_.show();
-  place_now(bar_);
   static_text_.repaint();
   bar_.repaint();
 }
