@@ -61,15 +61,20 @@ void GuiUserPort::progress_begin(int maximum, int step, const std::string& text)
   step_ = step > 0 ? step : 1;
   bar_.setRange(0, maximum > 0 ? maximum : 100);
   bar_.setValue(0);
-  bar_.show();
   if (!text.empty()) static_text_.setText(QString::fromStdString(text));
+  // Showing them lays them out at once; the repaints draw them before the
+  // run holds the user-interface thread.
   static_text_.show();
-  bar_.repaint();
+  bar_.show();
   static_text_.repaint();
+  bar_.repaint();
 }
 
 void GuiUserPort::progress_step() {
-  bar_.setValue(std::min(bar_.maximum(), bar_.value() + step_));
+  // Past the maximum the bar goes back to its minimum, as a stepped progress
+  // bar of the platform does, so that a long run keeps showing movement.
+  int next = bar_.value() + step_;
+  bar_.setValue(next > bar_.maximum() ? bar_.minimum() : next);
   bar_.repaint();
 }
 

@@ -38,8 +38,10 @@ bool run_guarded(QWidget* parent, const std::function<void()>& handler);
 // The text shown for commands that later versions provide.
 inline const char* const kMsgNotAvailable = "Commande non disponible dans cette version";
 
-// The main window's side of UserPort: dialogs, the progress bar and the
-// "EXECUTION EN COURS" text (borrowed widgets, owned by the window).
+// The main window's side of UserPort: dialogs, and the progress display of
+// long runs — the bar ProgressBar2 and the text StaticText1 (borrowed widgets,
+// owned by the window), shown and repainted at once since a run holds the
+// user-interface thread until it ends.
 class GuiUserPort : public UserPort {
  public:
   GuiUserPort(QWidget& window, QLabel& static_text, QProgressBar& bar)

@@ -17,6 +17,7 @@
 #include "gui/param_repl_form.h"
 #include "gui/rep_sauv_form.h"
 #include "gui/restor_form.h"
+#include "gui/strategy_menu.h"
 #include "gui/tree_canvas.h"
 #include "mainwindow/structure_edit_p.h"
 #include "mainwindow/tree_view_p.h"
@@ -101,7 +102,7 @@ Tmenu_f::Tmenu_f(std::filesystem::path program_folder, QWidget* parent)
     layout->addWidget(bar);
   }
   setCentralWidget(central);
-  port_ = std::make_unique<GuiUserPort>(*this, *static_text_, *progress1_);
+  port_ = std::make_unique<GuiUserPort>(*this, *static_text_, *progress2_);
 
   popup_ = new QMenu(this);
   popup_->setObjectName("PopupMenu1");
@@ -114,6 +115,7 @@ Tmenu_f::Tmenu_f(std::filesystem::path program_folder, QWidget* parent)
 
   connect(canvas_, &TreeCanvas::panel_created, this, &Tmenu_f::connect_panel);
   build_menu();
+  wire_strategy_commands(*this);
   apply_menu_states(startup_menu_states());
 }
 

@@ -208,7 +208,7 @@ class MainWindowTest : public QObject {
     guitest::Home home;
     Tmenu_f w(home.path());
     QVERIFY(w.startup());
-    for (const char* name : {"Stratg_casc", "auto_stratg", "Result_req", "Moy_clt", "Chemin_clt"}) {
+    for (const char* name : {"Hist_req", "auto_stratg", "Result_req", "Moy_clt", "Chemin_clt"}) {
       dialogs.messages.clear();
       w.action(name)->setEnabled(true);
       w.action(name)->trigger();
