@@ -8,8 +8,10 @@
 
 namespace taviron {
 
-int GridTree::index_of(std::string_view noeud) const {
-  auto it = by_noeud.find(std::string(noeud));
+int GridTree::index_of(std::string_view noeud) const { return index_of(std::string(noeud)); }
+
+int GridTree::index_of(const std::string& noeud) const {
+  auto it = by_noeud.find(noeud);
   return it == by_noeud.end() ? -1 : it->second;
 }
 

@@ -30,6 +30,8 @@ struct GridTree {
 
   // Index of the node with that identifier (exact match), -1 when absent.
   int index_of(std::string_view noeud) const;
+  int index_of(const std::string& noeud) const;
+  int index_of(const char* noeud) const { return index_of(std::string_view(noeud)); }
   // Level of a node as an integer (its first character).
   int level_of(int node) const { return nodes[static_cast<std::size_t>(node)].level - '0'; }
   std::unordered_map<std::string, int> by_noeud;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -14,28 +15,41 @@ namespace taviron {
 
 namespace {
 
-// (client, item) counts of client_pot, rows of a moved request (no item) left out.
-std::map<std::pair<std::string, int>, int> pot_counts(RunFrame& frame) {
-  std::map<std::pair<std::string, int>, int> counts;
-  for (const PotRow& r : frame.client_pot())
-    if (r.dt.size() == 1 && r.dt[0] >= '1' && r.dt[0] <= '4') ++counts[{r.client, r.dt[0] - '1'}];
-  return counts;
+// (client node, item) counts of client_pot, rows of a moved request (no
+// item) and requesters outside the tree left out. Placement does not depend
+// on the order the pairs come in.
+struct PotCount {
+  int client;
+  int item;
+  int count;
+};
+
+std::vector<PotCount> pot_counts(RunFrame& frame) {
+  std::vector<int> counts(frame.tree.nodes.size() * 4, 0);
+  for (const PotRow& r : frame.client_pot()) {
+    if (r.dt.size() != 1 || r.dt[0] < '1' || r.dt[0] > '4') continue;
+    int c = frame.tree.index_of(r.client);
+    if (c >= 0) ++counts[static_cast<std::size_t>(c) * 4 + static_cast<std::size_t>(r.dt[0] - '1')];
+  }
+  std::vector<PotCount> out;
+  for (std::size_t i = 0; i < counts.size(); ++i)
+    if (counts[i]) out.push_back({static_cast<int>(i / 4), static_cast<int>(i % 4), counts[i]});
+  return out;
 }
 
 }  // namespace
 
 bool Tcasc_f::placer_cascade(RunFrame& frame, int seuil) {
   if (frame.client_pot().empty()) return false;
-  for (const auto& [key, nb] : pot_counts(frame)) {
+  for (const PotCount& p : pot_counts(frame)) {
     if (seuil == 0) throw UserError("Division par zéro : le seuil vaut 0");
-    int c = frame.tree.index_of(key.first);
-    if (c < 0) continue;
-    int i = (nb - 1) / seuil;
+    int c = p.client;
+    int i = (p.count - 1) / seuil;
     int a = frame.tree.nodes[static_cast<std::size_t>(c)].father;
     while (i > 0 && frame.tree.nodes[static_cast<std::size_t>(a)].level > '0') {
       int v = frame.tree.level_of(a);
       if (i >= v) {
-        if (frame.state(a, key.second) < 0) frame.set_state(a, key.second, 0);
+        if (frame.state(a, p.item) < 0) frame.set_state(a, p.item, 0);
         --i;
       }
       a = frame.tree.nodes[static_cast<std::size_t>(a)].father;
@@ -54,11 +68,8 @@ RunOutcome Tcasc_f::proceder_quorum() { return proceder(Protocol::Vote); }
 
 bool Tclt_f::placer_client(RunFrame& frame) {
   if (frame.client_pot().empty()) return false;
-  for (const auto& [key, nb] : pot_counts(frame)) {
-    int c = frame.tree.index_of(key.first);
-    if (c < 0) continue;
-    frame.set_state(frame.tree.nodes[static_cast<std::size_t>(c)].father, key.second, 0);
-  }
+  for (const PotCount& p : pot_counts(frame))
+    frame.set_state(frame.tree.nodes[static_cast<std::size_t>(p.client)].father, p.item, 0);
   return true;
 }
 
@@ -117,7 +128,8 @@ bool Tcommun_f::placer_commun(RunFrame& frame, int seuil_cousins) {
   if (pot.empty()) return false;
   const std::string& dt = frame.item_id();
   const GridTree& tree = frame.tree;
-  std::map<std::string, std::vector<std::size_t>> rows_of;
+  // client_pot rows and demande counts of the item, by node.
+  std::vector<std::vector<std::size_t>> rows_of(tree.nodes.size());
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < pot.size(); ++i) {
     if (pot[i].dt != dt) continue;
@@ -125,16 +137,22 @@ bool Tcommun_f::placer_commun(RunFrame& frame, int seuil_cousins) {
       pot[i].trouv = "0";
       pot[i].trouv_changed = true;
     }
-    rows_of[pot[i].client].push_back(i);
+    int node = tree.index_of(pot[i].client);
+    if (node >= 0) rows_of[static_cast<std::size_t>(node)].push_back(i);
     order.push_back(i);
   }
-  std::map<std::string, int> asks;
-  for (const DemandRow& r : frame.demande())
-    if (r.dt == dt) ++asks[r.client];
-  auto mark = [&](const std::string& client) {
-    auto it = rows_of.find(client);
-    if (it == rows_of.end()) return;
-    for (std::size_t i : it->second) {
+  // The first untreated row is taken in the table's key order.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::tie(pot[a].debut, pot[a].rw, pot[a].client) < std::tie(pot[b].debut, pot[b].rw, pot[b].client);
+  });
+  std::vector<int> asks(tree.nodes.size(), 0);
+  for (const DemandRow& r : frame.demande()) {
+    if (r.dt != dt) continue;
+    int node = tree.index_of(r.client);
+    if (node >= 0) ++asks[static_cast<std::size_t>(node)];
+  }
+  auto mark = [&](int node) {
+    for (std::size_t i : rows_of[static_cast<std::size_t>(node)]) {
       if (pot[i].trouv != "1") pot[i].trouv_changed = true;
       pot[i].trouv = "1";
     }
@@ -152,16 +170,13 @@ bool Tcommun_f::placer_commun(RunFrame& frame, int seuil_cousins) {
     for (std::size_t n = 0; n < tree.nodes.size(); ++n) {
       int ni = static_cast<int>(n);
       if (father(father(ni)) != g) continue;
-      mark(tree.nodes[n].noeud);
-      if (father(ni) != f) {
-        auto it = asks.find(tree.nodes[n].noeud);
-        if (it != asks.end() && it->second > seuil_cousins) {
-          target = g;
-          break;
-        }
+      mark(ni);
+      if (father(ni) != f && asks[n] > seuil_cousins) {
+        target = g;
+        break;
       }
     }
-    mark(client);
+    mark(c);
     frame.set_state(target, frame.item(), 0);
   }
   return true;

@@ -111,8 +111,9 @@ const std::vector<DemandRow>& RunFrame::demande() {
 std::vector<PotRow>& RunFrame::client_pot() {
   if (!client_pot_) {
     client_pot_.emplace();
-    Statement st = bd.db().prepare(
-        "select rowid, Debut, Rw, Client, Dt, Trouv from client_pot order by Debut, Rw, Client");
+    // Read in storage order (cheaper than walking the key index); the step
+    // that needs key order sorts what it visits.
+    Statement st = bd.db().prepare("select rowid, Debut, Rw, Client, Dt, Trouv from client_pot");
     while (st.step()) {
       PotRow r;
       r.rowid = st.column_int(0);

@@ -90,7 +90,7 @@ class RunFrame {
   std::vector<std::string> items;  // nb_donne in table order
   std::vector<RequestRow> interrog;
 
-  // demande and client_pot, read once (client_pot in key order).
+  // demande and client_pot, read once, in storage order.
   const std::vector<DemandRow>& demande();
   std::vector<PotRow>& client_pot();
   int niveau_rows() const { return niveau_rows_; }
