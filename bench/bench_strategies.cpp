@@ -46,12 +46,15 @@ std::unique_ptr<Env> make_env(int levels, bool replicas_everywhere) {
   form.build_levels();
   if (replicas_everywhere)
     for (int l = 1; l < levels; ++l)
-      for (int k = 0; k < 2 && value_text(db.scalar("select Repliq from niveau where Niveau=?", {std::int64_t{l}})) != "O"; ++k)
+      for (int k = 0; k < 2 && value_text(db.scalar("select Repliq from niveau where Niveau=?",
+                                                    {std::int64_t{l}})) != "O";
+           ++k)
         form.toggle_repliq(l);
   form.distribute_nodes();
   form.distribute_replicas();
   if (replicas_everywhere)
-    db.exec("update niveau set Nb_repliq2=Nb_repliq1, Nb_repliq3=(Nb_repliq1+1)/2, Nb_repliq4=(Nb_repliq1+2)/3");
+    db.exec(
+        "update niveau set Nb_repliq2=Nb_repliq1, Nb_repliq3=(Nb_repliq1+1)/2, Nb_repliq4=(Nb_repliq1+2)/3");
   form.finish();
   bd.load_settings();
   bd.settings.Seuil = 6;
@@ -69,19 +72,27 @@ std::unique_ptr<Env> make_env(int levels, bool replicas_everywhere) {
   Statement ins = db.prepare("insert into demande (Debut, RW, Client, Dt) values (?, ?, ?, ?)");
   const int total = static_cast<int>(clients.size()) * 50;
   std::vector<int> count(clients.size(), 0), clock(clients.size(), 0);
-  for (int k = 0; k < total; ++k) count[static_cast<std::size_t>(uni(0, static_cast<int>(clients.size()) - 1))]++;
+  for (int k = 0; k < total; ++k)
+    count[static_cast<std::size_t>(uni(0, static_cast<int>(clients.size()) - 1))]++;
   for (std::size_t c = 0; c < clients.size(); ++c)
     for (int k = 0; k < count[c]; ++k) {
       clock[c] += uni(1, 5);
-      ins.bind(1, std::int64_t{clock[c]}).bind(2, std::to_string(uni(0, 1))).bind(3, clients[c]).bind(4, std::to_string(uni(1, 4)));
+      ins.bind(1, std::int64_t{clock[c]})
+          .bind(2, std::to_string(uni(0, 1)))
+          .bind(3, clients[c])
+          .bind(4, std::to_string(uni(1, 4)));
       ins.run();
     }
-  db.exec("insert into interrog (Debut, RW, Client, Dt) select Debut + (select max(Debut) + 1 from demande), RW, Client, Dt from demande");
-  db.exec("insert into client_pot select a.Debut, a.RW, a.Client, a.Dt, '0' from demande a where a.Client in "
-          "(select b.Client from demande b where b.Dt=a.Dt group by b.Client having count(*)>6)");
+  db.exec(
+      "insert into interrog (Debut, RW, Client, Dt) select Debut + (select max(Debut) + 1 from demande), RW, "
+      "Client, Dt from demande");
+  db.exec(
+      "insert into client_pot select a.Debut, a.RW, a.Client, a.Dt, '0' from demande a where a.Client in "
+      "(select b.Client from demande b where b.Dt=a.Dt group by b.Client having count(*)>6)");
   bd.rebuild_nb_donne();
   // TAVIRON_BENCH_CACHE_KB: page cache of the connection, to compare settings.
-  if (const char* kb = std::getenv("TAVIRON_BENCH_CACHE_KB")) db.exec("PRAGMA cache_size=-" + std::to_string(std::atoi(kb)));
+  if (const char* kb = std::getenv("TAVIRON_BENCH_CACHE_KB"))
+    db.exec("PRAGMA cache_size=-" + std::to_string(std::atoi(kb)));
   db.exec("create table placement_orig as select Ordre, D1, D2, D3, D4 from distrib");
   tx.commit();
   return env;
@@ -95,17 +106,19 @@ Env& env(int levels) {
 }
 
 void restore_placement(Tbd& bd) {
-  bd.db().exec("update distrib set D1=(select D1 from placement_orig p where p.Ordre=distrib.Ordre), "
-               "D2=(select D2 from placement_orig p where p.Ordre=distrib.Ordre), "
-               "D3=(select D3 from placement_orig p where p.Ordre=distrib.Ordre), "
-               "D4=(select D4 from placement_orig p where p.Ordre=distrib.Ordre)");
+  bd.db().exec(
+      "update distrib set D1=(select D1 from placement_orig p where p.Ordre=distrib.Ordre), "
+      "D2=(select D2 from placement_orig p where p.Ordre=distrib.Ordre), "
+      "D3=(select D3 from placement_orig p where p.Ordre=distrib.Ordre), "
+      "D4=(select D4 from placement_orig p where p.Ordre=distrib.Ordre)");
 }
 
 void peak(benchmark::State& state) {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   state.counters["peak_rss_kb"] = static_cast<double>(u.ru_maxrss);
-  state.counters["requests"] = static_cast<double>(value_int(env(static_cast<int>(state.range(0))).bd->db().scalar("select count(*) from interrog")));
+  state.counters["requests"] = static_cast<double>(
+      value_int(env(static_cast<int>(state.range(0))).bd->db().scalar("select count(*) from interrog")));
 }
 
 // One run's result rows written to the store: Rep, Dest and a result column
@@ -151,11 +164,26 @@ void run_command(benchmark::State& state, F command, bool restore) {
   peak(state);
 }
 
-void BM_Cascade(benchmark::State& s) { run_command(s, [](Tbd& bd) { return simuler_cascade(bd); }, false); }
-void BM_Client(benchmark::State& s) { run_command(s, [](Tbd& bd) { return simuler_client(bd); }, false); }
-void BM_Commun(benchmark::State& s) { run_command(s, [](Tbd& bd) { return simuler_commun(bd, 6); }, false); }
-void BM_Brute(benchmark::State& s) { run_command(s, [](Tbd& bd) { return simuler_brute(bd); }, true); }
-void BM_Ancetre(benchmark::State& s) { run_command(s, [](Tbd& bd) { return simuler_ancetre(bd, false); }, true); }
+void BM_Cascade(benchmark::State& s) {
+  run_command(
+      s, [](Tbd& bd) { return simuler_cascade(bd); }, false);
+}
+void BM_Client(benchmark::State& s) {
+  run_command(
+      s, [](Tbd& bd) { return simuler_client(bd); }, false);
+}
+void BM_Commun(benchmark::State& s) {
+  run_command(
+      s, [](Tbd& bd) { return simuler_commun(bd, 6); }, false);
+}
+void BM_Brute(benchmark::State& s) {
+  run_command(
+      s, [](Tbd& bd) { return simuler_brute(bd); }, true);
+}
+void BM_Ancetre(benchmark::State& s) {
+  run_command(
+      s, [](Tbd& bd) { return simuler_ancetre(bd, false); }, true);
+}
 
 void args(benchmark::internal::Benchmark* b) {
   for (int levels : {9, 4})

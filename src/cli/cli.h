@@ -16,7 +16,7 @@ class Tbd;
 namespace taviron::cli {
 
 struct OptionSpec {
-  std::string name;   // without the leading "--"
+  std::string name;  // without the leading "--"
   bool takes_value;
   std::string help;
 };

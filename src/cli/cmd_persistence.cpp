@@ -77,11 +77,13 @@ int run_sauver(Tbd& bd, const Args& args, std::ostream& out) {
 }
 
 void print_menu_states(const MenuStates& s, std::ostream& out) {
-  const std::pair<const char*, bool> items[] = {
-      {"Simulation des stratégies", s.simul_stratg}, {"Simulation / placements fixes", s.simul_plac},
-      {"Automatique / Stratégies", s.auto_stratg},   {"Automatique / Placements", s.auto_plac},
-      {"Automatique / Changement", s.auto_chang},    {"Nouveaux Clients potentiels", s.nouveaux},
-      {"Structures / Placement1, Placement2", s.struct_placements}};
+  const std::pair<const char*, bool> items[] = {{"Simulation des stratégies", s.simul_stratg},
+                                                {"Simulation / placements fixes", s.simul_plac},
+                                                {"Automatique / Stratégies", s.auto_stratg},
+                                                {"Automatique / Placements", s.auto_plac},
+                                                {"Automatique / Changement", s.auto_chang},
+                                                {"Nouveaux Clients potentiels", s.nouveaux},
+                                                {"Structures / Placement1, Placement2", s.struct_placements}};
   out << "Menus actifs :";
   bool any = false;
   for (const auto& [name, on] : items)
@@ -94,12 +96,14 @@ void print_menu_states(const MenuStates& s, std::ostream& out) {
 
 int charger_structure(Tbd& bd, const Args& args, std::ostream& out) {
   auto text = args.value("dossier");
-  if (!text) throw UserError("charger structure : --dossier CHEMIN (sous sauv, par exemple struct/3) est obligatoire");
+  if (!text)
+    throw UserError("charger structure : --dossier CHEMIN (sous sauv, par exemple struct/3) est obligatoire");
   Trestor_f dialog(bd);
   fs::path root = dialog.on_show();
   fs::path folder = folder_from_input(root, *text);
   if (dialog.refused(folder))
-    throw UserError("Dossier refusé : " + shown(bd, folder) + " (choisissez un dossier de sauvegarde numéroté)");
+    throw UserError("Dossier refusé : " + shown(bd, folder) +
+                    " (choisissez un dossier de sauvegarde numéroté)");
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) throw UserError("Dossier introuvable : " + shown(bd, folder));
   dialog.ok(folder);
@@ -113,7 +117,8 @@ int charger_structure(Tbd& bd, const Args& args, std::ostream& out) {
 }
 
 int charger_requete_cmd(Tbd& bd, const Args& args, std::ostream& out) {
-  if (args.positional().size() < 2) throw UserError("charger requete : FICHIER (interrog_<n>.db) est obligatoire");
+  if (args.positional().size() < 2)
+    throw UserError("charger requete : FICHIER (interrog_<n>.db) est obligatoire");
   no_more_words(args, 2, "charger requete");
   if (auto text = args.value("dossier")) {
     fs::path folder = folder_from_input(bd.sauv_folder(), *text);

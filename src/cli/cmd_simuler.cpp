@@ -20,9 +20,11 @@ std::string seconds(const std::optional<double>& v) {
 
 int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
   if (args.positional().size() != 1)
-    throw UserError("simuler attend une stratégie : cascade, client, commun, ancetre, brute, placement1 ou placement2");
+    throw UserError(
+        "simuler attend une stratégie : cascade, client, commun, ancetre, brute, placement1 ou placement2");
   const std::string& what = args.positional()[0];
-  if (args.value("seuil-cousins") && what != "commun") throw UserError("--seuil-cousins ne sert qu'à « commun »");
+  if (args.value("seuil-cousins") && what != "commun")
+    throw UserError("--seuil-cousins ne sert qu'à « commun »");
   CommandResult r;
   if (what == "cascade") {
     r = simuler_cascade(bd);

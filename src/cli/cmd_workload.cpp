@@ -70,11 +70,12 @@ int run_comptes(Tbd& bd, const Args&, std::ostream& out) {
   return 0;
 }
 
-TAVIRON_CLI_COMMAND(Command{"comptes",
-                            "",
-                            "Affiche le nombre de requêtes par donnée et client, puis par donnée, type et client.",
-                            {},
-                            run_comptes});
+TAVIRON_CLI_COMMAND(Command{
+    "comptes",
+    "",
+    "Affiche le nombre de requêtes par donnée et client, puis par donnée, type et client.",
+    {},
+    run_comptes});
 
 int family_index(const std::string& name) {
   if (name == "strategies") return 0;
@@ -116,7 +117,8 @@ int run_parametres(Tbd& bd, const Args& args, std::ostream& out) {
   }
   if (auto k = args.value("nb-ecr")) {
     if (!form.edit2_enabled)
-      throw UserError("« Nombre de lecture à changer en écriture » n'est pas modifiable pour la famille « Changement »");
+      throw UserError(
+          "« Nombre de lecture à changer en écriture » n'est pas modifiable pour la famille « Changement »");
     form.leave_edit2(*k);
   }
   bool done = form.appliquer();
@@ -133,8 +135,9 @@ int run_parametres(Tbd& bd, const Args& args, std::ostream& out) {
       << count_rows(bd, "select count(*) from interrog where Pot='1'") << " de clients potentiels\n";
   out << "client_pot : " << count_rows(bd, "select count(*) from client_pot") << " requêtes\n";
   if (s.Simul == 2 && s.Prob > 0)
-    out << "requêtes changées : " << form.last_proba.moves << " (" << static_cast<long long>(bd.ctx.change_count)
-        << " demandées) sur " << bd.ctx.pot_count << " requêtes potentielles\n";
+    out << "requêtes changées : " << form.last_proba.moves << " ("
+        << static_cast<long long>(bd.ctx.change_count) << " demandées) sur " << bd.ctx.pot_count
+        << " requêtes potentielles\n";
   return 0;
 }
 

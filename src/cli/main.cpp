@@ -45,12 +45,14 @@ void print_usage(std::ostream& out) {
          "  --home DIR   dossier du programme (contient data/ et sauv/) ; par défaut celui de l'exécutable\n"
          "  --seed N     graine de tous les tirages aléatoires (exécution reproductible)\n\n"
          "Commandes :\n";
-  for (const auto& c : cli::commands()) out << "  " << c.name << " " << c.usage << "\n      " << c.summary << "\n";
+  for (const auto& c : cli::commands())
+    out << "  " << c.name << " " << c.usage << "\n      " << c.summary << "\n";
   out << "\n'taviron-cli COMMANDE --help' décrit les options d'une commande.\n";
 }
 
 void print_command_help(const cli::Command& c, std::ostream& out) {
-  out << "Usage : taviron-cli [--home DIR] [--seed N] " << c.name << " " << c.usage << "\n\n" << c.summary << "\n";
+  out << "Usage : taviron-cli [--home DIR] [--seed N] " << c.name << " " << c.usage << "\n\n"
+      << c.summary << "\n";
   if (!c.options.empty()) out << "\nOptions :\n";
   for (const auto& o : c.options)
     out << "  --" << o.name << (o.takes_value ? " VALEUR" : "") << "\n      " << o.help << "\n";

@@ -46,11 +46,13 @@ void FolderList::refresh() {
   QString shown = QString::fromStdString(folder_.string());
   if (!base_.empty()) {
     fs::path rel = folder_.lexically_relative(base_.lexically_normal());
-    if (!rel.empty() && *rel.begin() != "..") shown = QString::fromStdString((base_.filename() / rel).lexically_normal().string());
+    if (!rel.empty() && *rel.begin() != "..")
+      shown = QString::fromStdString((base_.filename() / rel).lexically_normal().string());
   }
   path_label_->setText(shown);
 
-  QStringList names = QDir(QString::fromStdString(folder_.string())).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  QStringList names =
+      QDir(QString::fromStdString(folder_.string())).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   std::sort(names.begin(), names.end(), folder_before);
   list_->clear();
   list_->addItem(kUp);

@@ -19,7 +19,8 @@ namespace taviron::gui {
 // When a hook is set, it receives what would have gone to a dialog.
 struct DialogHooks {
   std::function<void(const QString& text)> message;
-  std::function<std::optional<QString>(const QString& caption, const QString& prompt, const QString& default_text)>
+  std::function<std::optional<QString>(const QString& caption, const QString& prompt,
+                                       const QString& default_text)>
       input;
 };
 // Replaces the hooks; empty hooks bring the real dialogs back.

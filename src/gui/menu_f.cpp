@@ -84,7 +84,8 @@ Tmenu_f::Tmenu_f(std::filesystem::path program_folder, QWidget* parent)
   scroll_->setBackgroundRole(QPalette::Base);
   layout->addWidget(scroll_, 1);
 
-  static_text_ = new QLabel(QStringLiteral("EXECUTION EN COURS    PATIENTEZ     S.V.P............."), central);
+  static_text_ =
+      new QLabel(QStringLiteral("EXECUTION EN COURS    PATIENTEZ     S.V.P............."), central);
   static_text_->setObjectName("StaticText1");
   QFont f = static_text_->font();
   f.setBold(true);
@@ -125,14 +126,16 @@ Tmenu_f::~Tmenu_f() {
 }
 
 QMenu* Tmenu_f::add_menu(QMenu* parent, const char* caption, const char* name) {
-  QMenu* m = parent ? parent->addMenu(QString::fromUtf8(caption)) : menuBar()->addMenu(QString::fromUtf8(caption));
+  QMenu* m =
+      parent ? parent->addMenu(QString::fromUtf8(caption)) : menuBar()->addMenu(QString::fromUtf8(caption));
   m->setObjectName(QStringLiteral("menu_") + name);
   m->menuAction()->setObjectName(name);
   return m;
 }
 
 QAction* Tmenu_f::add_item(QMenu* parent, const char* caption, const char* name) {
-  QAction* a = parent ? parent->addAction(QString::fromUtf8(caption)) : menuBar()->addAction(QString::fromUtf8(caption));
+  QAction* a = parent ? parent->addAction(QString::fromUtf8(caption))
+                      : menuBar()->addAction(QString::fromUtf8(caption));
   a->setObjectName(name);
   QString key = QString::fromLatin1(name);
   connect(a, &QAction::triggered, this, [this, key] { run_command(key); });

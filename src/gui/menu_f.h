@@ -23,7 +23,7 @@ class QScrollArea;
 namespace taviron {
 class Tbd;
 struct EditOutcome;
-}
+}  // namespace taviron
 
 namespace taviron::gui {
 

@@ -56,10 +56,12 @@ int NiveauModel::columnCount(const QModelIndex& parent) const { return parent.is
 QVariant NiveauModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(cache_.size())) return {};
   if (role == Qt::TextAlignmentRole)
-    return index.column() == ColRepliq ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    return index.column() == ColRepliq ? QVariant(Qt::AlignCenter)
+                                       : QVariant(Qt::AlignRight | Qt::AlignVCenter);
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-  Value v = index.row() == edit_row_ ? cursor_->field(field_name(index.column()))
-                                     : cache_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
+  Value v = index.row() == edit_row_
+                ? cursor_->field(field_name(index.column()))
+                : cache_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
   return QString::fromStdString(value_text(v));
 }
 

@@ -20,7 +20,16 @@ class NiveauModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   // Column order of the grid.
-  enum Column { ColNiveau, ColNbNoeud, ColRepliq, ColRepliq1, ColRepliq2, ColRepliq3, ColRepliq4, ColumnCount };
+  enum Column {
+    ColNiveau,
+    ColNbNoeud,
+    ColRepliq,
+    ColRepliq1,
+    ColRepliq2,
+    ColRepliq3,
+    ColRepliq4,
+    ColumnCount
+  };
 
   NiveauModel(Tbd& bd, QObject* parent = nullptr);
   // Reads niveau again (after the core wrote it); a pending edit is posted first.

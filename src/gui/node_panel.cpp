@@ -46,8 +46,10 @@ void NodePanelWidget::set_red(bool red) {
   p.setColor(QPalette::WindowText, Qt::yellow);
   setPalette(p);
   // The style sheet makes the colours win over the platform style.
-  setStyleSheet(red ? QStringLiteral("QLabel { background-color: #ff0000; color: #ffff00; border: 1px solid #400000; }")
-                    : QStringLiteral("QLabel { background-color: #000080; color: #ffff00; border: 1px solid #000030; }"));
+  setStyleSheet(
+      red ? QStringLiteral("QLabel { background-color: #ff0000; color: #ffff00; border: 1px solid #400000; }")
+          : QStringLiteral(
+                "QLabel { background-color: #000080; color: #ffff00; border: 1px solid #000030; }"));
   update();
 }
 

@@ -65,7 +65,8 @@ Tparam_repl_form::Tparam_repl_form(Tbd& bd, QWidget* parent)
       checkbox2_(new QCheckBox(QStringLiteral("Ancêtre sans seuil"), this)),
       box1_(make_group("Cohérence", "RadioGroup1", {"ROWA", "Vote majoritaire"}, group1_, this)),
       box2_(make_group("Ecriture \\  clients", "RadioGroup2", {"Potentiels", "Tous"}, group2_, this)),
-      box3_(make_group("Simulation /", "RadioGroup3", {"Stratégies", "Placements", "Changement"}, group3_, this)),
+      box3_(make_group("Simulation /", "RadioGroup3", {"Stratégies", "Placements", "Changement"}, group3_,
+                       this)),
       apply_(new QPushButton(QStringLiteral("Appliquer"), this)),
       grids_(new RequestGrids(bd, this)) {
   setObjectName("param_repl_f");
@@ -194,7 +195,8 @@ bool Tparam_repl_form::eventFilter(QObject* watched, QEvent* event) {
     // Leaving the window as a whole (a message box, a popup) is not leaving the
     // box, nor is a box losing the focus because the family just disabled it.
     auto* box = static_cast<QLineEdit*>(watched);
-    if (!refocusing_ && box->isEnabled() && fe->reason() != Qt::ActiveWindowFocusReason && fe->reason() != Qt::PopupFocusReason)
+    if (!refocusing_ && box->isEnabled() && fe->reason() != Qt::ActiveWindowFocusReason &&
+        fe->reason() != Qt::PopupFocusReason)
       leave_field(box);
   }
   return QDialog::eventFilter(watched, event);

@@ -19,7 +19,9 @@ namespace {
 // that was in place.
 class LineBreakPort : public UserPort {
  public:
-  LineBreakPort(Tbd& bd, QWidget* dialog) : bd_(bd), previous_(bd.ui()), dialog_(dialog) { bd_.set_ui(*this); }
+  LineBreakPort(Tbd& bd, QWidget* dialog) : bd_(bd), previous_(bd.ui()), dialog_(dialog) {
+    bd_.set_ui(*this);
+  }
   ~LineBreakPort() override { bd_.set_ui(previous_); }
   LineBreakPort(const LineBreakPort&) = delete;
   LineBreakPort& operator=(const LineBreakPort&) = delete;
@@ -81,7 +83,9 @@ void Trep_sauv_form::showEvent(QShowEvent* e) {
   list_->setFocus(Qt::OtherFocusReason);
 }
 
-void Trep_sauv_form::change_folder(const std::filesystem::path& folder) { list_->set_folder(core_.confine(folder)); }
+void Trep_sauv_form::change_folder(const std::filesystem::path& folder) {
+  list_->set_folder(core_.confine(folder));
+}
 
 void Trep_sauv_form::nouveau_dossier() {
   auto answer = ask_input(this, QString(), QString(), QString());

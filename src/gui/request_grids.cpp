@@ -20,7 +20,8 @@ namespace {
 class MaxLengthDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     int max = index.data(CursorTableModel::MaxLengthRole).toInt();
     if (auto* line = qobject_cast<QLineEdit*>(editor); line && max > 0) line->setMaxLength(max);
@@ -50,7 +51,8 @@ QTableView* make_grid(QAbstractItemModel* model, const char* name, QWidget* pare
 
 // ---- RowsModel
 
-RowsModel::RowsModel(QStringList titles, QObject* parent) : QAbstractTableModel(parent), titles_(std::move(titles)) {}
+RowsModel::RowsModel(QStringList titles, QObject* parent)
+    : QAbstractTableModel(parent), titles_(std::move(titles)) {}
 
 void RowsModel::set_rows(std::vector<QStringList> rows) {
   beginResetModel();
@@ -58,9 +60,13 @@ void RowsModel::set_rows(std::vector<QStringList> rows) {
   endResetModel();
 }
 
-int RowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
+int RowsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
 
-int RowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(titles_.size()); }
+int RowsModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(titles_.size());
+}
 
 QVariant RowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
@@ -70,7 +76,8 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= titles_.size()) return {};
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= titles_.size())
+    return {};
   return titles_[section];
 }
 
@@ -112,13 +119,15 @@ QVariant CursorTableModel::data(const QModelIndex& index, int role) const {
   const auto col = static_cast<std::size_t>(index.column());
   if (role == MaxLengthRole) return widths_[col];
   if (role == Qt::TextAlignmentRole)
-    return numeric_[col] ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    return numeric_[col] ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                         : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   return QString::fromStdString(value_text(cache_[static_cast<std::size_t>(index.row())][col]));
 }
 
 QVariant CursorTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+    return {};
   return QString::fromUtf8(columns_[static_cast<std::size_t>(section)].title);
 }
 
@@ -168,11 +177,14 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
 
 RequestGrids::RequestGrids(Tbd& bd, QWidget* parent)
     : QWidget(parent),
-      item_client_(new RowsModel({QStringLiteral("Donnée"), QStringLiteral("Client"), QStringLiteral("Nombre")}, this)),
-      item_kind_client_(new RowsModel(
-          {QStringLiteral("Donnée"), QStringLiteral("Client"), QStringLiteral("R - W"), QStringLiteral("Nombre")}, this)),
+      item_client_(new RowsModel(
+          {QStringLiteral("Donnée"), QStringLiteral("Client"), QStringLiteral("Nombre")}, this)),
+      item_kind_client_(new RowsModel({QStringLiteral("Donnée"), QStringLiteral("Client"),
+                                       QStringLiteral("R - W"), QStringLiteral("Nombre")},
+                                      this)),
       demande_(new CursorTableModel(
-          bd, "demande", {{"RW", "R - W"}, {"Dt", "Donnée"}, {"Client", "Client"}, {"Debut", "Debut"}}, this)) {
+          bd, "demande", {{"RW", "R - W"}, {"Dt", "Donnée"}, {"Client", "Client"}, {"Debut", "Debut"}},
+          this)) {
   setObjectName("request_grids");
   QTableView* left = make_grid(item_client_, "DBGrid2", this);
   QTableView* middle = make_grid(item_kind_client_, "DBGrid3", this);
@@ -200,8 +212,8 @@ void RequestGrids::show_counts(const std::vector<ItemClientCount>& by_item_clien
   item_client_->set_rows(std::move(left));
   std::vector<QStringList> middle;
   for (const ItemKindClientCount& r : by_item_kind_client)
-    middle.push_back({QString::fromStdString(r.dt), QString::fromStdString(r.client), QString::fromStdString(r.rw),
-                      QString::number(r.nbre)});
+    middle.push_back({QString::fromStdString(r.dt), QString::fromStdString(r.client),
+                      QString::fromStdString(r.rw), QString::number(r.nbre)});
   item_kind_client_->set_rows(std::move(middle));
   demande_->reload();
 }

@@ -13,7 +13,8 @@
 
 namespace taviron::gui {
 
-Trestor_form::Trestor_form(Tbd& bd, QWidget* parent) : QDialog(parent), core_(bd), list_(new FolderList(this)) {
+Trestor_form::Trestor_form(Tbd& bd, QWidget* parent)
+    : QDialog(parent), core_(bd), list_(new FolderList(this)) {
   setObjectName("restor_f");
   setWindowTitle(QStringLiteral("Chargement"));
   setModal(true);
@@ -43,7 +44,9 @@ void Trestor_form::showEvent(QShowEvent* e) {
   list_->setFocus(Qt::OtherFocusReason);
 }
 
-void Trestor_form::change_folder(const std::filesystem::path& folder) { list_->set_folder(core_.confine(folder)); }
+void Trestor_form::change_folder(const std::filesystem::path& folder) {
+  list_->set_folder(core_.confine(folder));
+}
 
 void Trestor_form::ok() {
   bool loaded = false;

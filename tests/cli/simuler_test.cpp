@@ -18,7 +18,9 @@ using test::run_cli;
 void write_workload(const std::filesystem::path& home) {
   auto db = Database::open(home / "data" / "simul.db");
   std::mt19937 rng(99);
-  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+  auto pick = [&](int lo, int hi) {
+    return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
+  };
   std::vector<std::string> clients;
   Statement st = db->prepare("select Noeud from distrib where substr(Noeud, 1, 1)='4' order by Ordre");
   while (st.step()) clients.push_back(st.column_text(0));
@@ -31,16 +33,20 @@ void write_workload(const std::filesystem::path& home) {
                {std::int64_t{t}, std::to_string(pick(0, 1)), clients[c], std::to_string(pick(1, 3))});
     }
   }
-  db->exec("insert into interrog (Debut, RW, Client, Dt) select Debut + (select max(Debut) + 1 from demande), RW, Client, Dt from demande");
-  db->exec("insert into client_pot select a.Debut, a.RW, a.Client, a.Dt, '0' from demande a where a.Client in "
-           "(select b.Client from demande b where b.Dt=a.Dt group by b.Client having count(*)>6)");
+  db->exec(
+      "insert into interrog (Debut, RW, Client, Dt) select Debut + (select max(Debut) + 1 from demande), RW, "
+      "Client, Dt from demande");
+  db->exec(
+      "insert into client_pot select a.Debut, a.RW, a.Client, a.Dt, '0' from demande a where a.Client in "
+      "(select b.Client from demande b where b.Dt=a.Dt group by b.Client having count(*)>6)");
   tx.commit();
 }
 
 TEST(SimulerCli, SeededScenarioMatchesExpectedOutput) {
   test::TempHome home;
   std::string h = home.path().string();
-  auto r = run_cli({"--home", h, "--seed", "7", "structure", "--niveaux", "4", "--repliq", "0,1,2", "--bande-variable"});
+  auto r = run_cli(
+      {"--home", h, "--seed", "7", "structure", "--niveaux", "4", "--repliq", "0,1,2", "--bande-variable"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   write_workload(home.path());
   std::string out;

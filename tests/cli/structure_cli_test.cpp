@@ -15,8 +15,9 @@ using test::TempHome;
 std::string dump(const std::filesystem::path& home) {
   auto db = Database::open(home / "data" / "simul.db");
   std::string out;
-  for (const char* sql : {"select Ordre, Noeud, Pere, Bande, X, Y, D1, D2, D3, D4, Dest, Chemin from distrib order by Ordre",
-                          "select * from niveau order by Niveau"}) {
+  for (const char* sql :
+       {"select Ordre, Noeud, Pere, Bande, X, Y, D1, D2, D3, D4, Dest, Chemin from distrib order by Ordre",
+        "select * from niveau order by Niveau"}) {
     Statement st = db->prepare(sql);
     while (st.step()) {
       for (int i = 0; i < st.column_count(); ++i) out += value_text(st.column(i)) + "|";
@@ -41,7 +42,8 @@ TEST(StructureCli, FourLevelsFromAFreshFolder) {
 
 TEST(StructureCli, RefusedCommandsPrintTheMessageAndChangeNothing) {
   TempHome home;
-  ASSERT_EQ(run_cli({"--home", home.path().string(), "--seed", "3", "structure", "--niveaux", "3"}).exit_code, 0);
+  ASSERT_EQ(run_cli({"--home", home.path().string(), "--seed", "3", "structure", "--niveaux", "3"}).exit_code,
+            0);
   std::string before = dump(home.path());
   struct Case {
     std::vector<std::string> args;
@@ -49,7 +51,8 @@ TEST(StructureCli, RefusedCommandsPrintTheMessageAndChangeNothing) {
   } cases[] = {
       {{"structure", "--niveaux", "12"}, "Le nombre des niveaux doit être compris entre 2 et 9"},
       {{"structure", "--niveaux", "x"}, "nombre invalide"},
-      {{"structure", "--niveaux", "4", "--noeuds", "2,2"}, "le nombre des noeuds doit etre superieur ou egal à 3"},
+      {{"structure", "--niveaux", "4", "--noeuds", "2,2"},
+       "le nombre des noeuds doit etre superieur ou egal à 3"},
       {{"structure", "--niveaux", "3", "--repliq", "0,1", "--repliques", "9"},
        "Le nombre de réplique doit être compris entre la valeur minimale et maximale"},
       {{"structure", "--niveaux", "3", "--taille", "big"}, "Nombre invalide"},

@@ -94,7 +94,9 @@ std::string seeded_run(const std::string& seed) {
   TempHome home;
   EXPECT_EQ(run_in(home, {"structure", "--niveaux", "5"}, seed).exit_code, 0);
   EXPECT_EQ(run_in(home, {"requetes", "--moyenne", "12"}, seed).exit_code, 0);
-  EXPECT_EQ(run_in(home, {"parametres", "--seuil", "3", "--famille", "changement", "--taux", "40"}, seed).exit_code, 0);
+  EXPECT_EQ(
+      run_in(home, {"parametres", "--seuil", "3", "--famille", "changement", "--taux", "40"}, seed).exit_code,
+      0);
   std::string d;
   for (const auto& line : dump_store(home.path())) d += line + "\n";
   return d;

@@ -36,11 +36,14 @@ class CostModelTest : public test::StoreTest {
     bd().ctx.cur_data_col = "D1";
     bd().ctx.data_size_mb = 1000;
     db().exec("insert into nb_donne values ('1')");
-    db().exec("insert into interrog (Debut, RW, Client, Dt) values (1, '0', '31', '1'), (2, '1', '31', '1'), "
-              "(3, 'x', '31', '1')");
+    db().exec(
+        "insert into interrog (Debut, RW, Client, Dt) values (1, '0', '31', '1'), (2, '1', '31', '1'), "
+        "(3, 'x', '31', '1')");
     db().exec("update interrog set Rep=-7");
   }
-  double rep(int debut) { return value_float(db().scalar("select Rep from interrog where Debut=?", {std::int64_t{debut}})); }
+  double rep(int debut) {
+    return value_float(db().scalar("select Rep from interrog where Debut=?", {std::int64_t{debut}}));
+  }
   double client(const char* field) {
     return value_float(db().scalar(std::string("select ") + field + " from distrib where Noeud='31'"));
   }
@@ -81,7 +84,8 @@ TEST_F(CostModelTest, VoteWorkedExampleAndQuorums) {
   EXPECT_EQ(value_int(db().scalar("select count(*) from maj")), 3);
 
   m.propa_Maj("31");
-  EXPECT_EQ(value_text(db().scalar("select group_concat(Dest || '=' || Maj, ' ') from (select * from majprov order by Dest)")),
+  EXPECT_EQ(value_text(db().scalar(
+                "select group_concat(Dest || '=' || Maj, ' ') from (select * from majprov order by Dest)")),
             "22=10.0 24=30.0");
   EXPECT_EQ(client("Maj"), 32.0);
   m.transf("31");
@@ -102,8 +106,12 @@ TEST_F(CostModelTest, RunPricingMatchesStoreProcedures) {
     int rowa;
     double read, write;
   };
-  const Case cases[] = {{{"11", "24"}, 0, 20, 52}, {{"11", "22", "24"}, 1, 30, 32}, {{"11", "22", "24"}, 0, 20, 62},
-                        {{"31"}, 0, 0, 4}, {{"01"}, 1, 30, 31}, {{"22", "24"}, 1, 30, 73}};
+  const Case cases[] = {{{"11", "24"}, 0, 20, 52},
+                        {{"11", "22", "24"}, 1, 30, 32},
+                        {{"11", "22", "24"}, 0, 20, 62},
+                        {{"31"}, 0, 0, 4},
+                        {{"01"}, 1, 30, 31},
+                        {{"22", "24"}, 1, 30, 73}};
   for (const Case& c : cases) {
     test::write_tree(db(), example_tree(c.holders), 3);
     bd().settings.Rowa = c.rowa;

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include "gui/gui_port.h"

@@ -48,7 +48,8 @@ void write_small_tree(Tbd& bd) {
 }
 
 int ordre_of(Tbd& bd, const char* noeud) {
-  return static_cast<int>(value_int(bd.db().scalar("select Ordre from distrib where Noeud=?", {std::string(noeud)})));
+  return static_cast<int>(
+      value_int(bd.db().scalar("select Ordre from distrib where Noeud=?", {std::string(noeud)})));
 }
 
 std::string pere_of(Tbd& bd, const char* noeud) {
@@ -74,7 +75,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.bd()->ctx.view_width, w.width());
     QVERIFY(w.canvas()->panels().empty());
     QVERIFY(w.static_text()->isHidden());
-    QCOMPARE(w.static_text()->text(), QStringLiteral("EXECUTION EN COURS    PATIENTEZ     S.V.P............."));
+    QCOMPARE(w.static_text()->text(),
+             QStringLiteral("EXECUTION EN COURS    PATIENTEZ     S.V.P............."));
     for (int i : {1, 2}) {
       QVERIFY(w.progress_bar(i)->isHidden());
       QCOMPARE(w.progress_bar(i)->maximum(), 100);
@@ -187,7 +189,8 @@ class MainWindowTest : public QObject {
       QAction* a = w.action(it.name);
       QVERIFY2(a, it.name);
       QCOMPARE(a->text(), QString::fromUtf8(it.caption));
-      QWidget* holder = a->associatedObjects().isEmpty() ? nullptr : qobject_cast<QWidget*>(a->associatedObjects()[0]);
+      QWidget* holder =
+          a->associatedObjects().isEmpty() ? nullptr : qobject_cast<QWidget*>(a->associatedObjects()[0]);
       QVERIFY2(holder, it.name);
       if (*it.parent == '\0') {
         QVERIFY2(qobject_cast<QMenuBar*>(holder), it.name);
@@ -240,7 +243,8 @@ class MainWindowTest : public QObject {
     Tbd& bd = *w.bd();
     write_small_tree(bd);
     Tdistrib_f::distr_pixel(bd);
-    bd.db().exec("insert into interrog (Debut, RW, Client, Dt) values (1, '1', '31', '1'), (2, '1', '32', '1')");
+    bd.db().exec(
+        "insert into interrog (Debut, RW, Client, Dt) values (1, '1', '31', '1'), (2, '1', '32', '1')");
     w.redraw();
     QCOMPARE(w.canvas()->panels().size(), std::size_t{11});
     NodePanelWidget* n12 = w.findChild<NodePanelWidget*>(QStringLiteral("a%1").arg(ordre_of(bd, "12")));
@@ -269,7 +273,7 @@ class MainWindowTest : public QObject {
     NodePanelWidget* before = w.panel(ordre_of(bd, "35"));
     w.end_drag(ordre_of(bd, "35"), ordre_of(bd, "21"));
     QCOMPARE(pere_of(bd, "35"), std::string("21"));
-    QVERIFY(w.panel(ordre_of(bd, "35")) != before);  // rebuilt
+    QVERIFY(w.panel(ordre_of(bd, "35")) != before);                                 // rebuilt
     QCOMPARE(w.panel(ordre_of(bd, "35"))->geometry().topLeft(), QPoint(404, 304));  // laid out again
     QVERIFY(dialogs.messages.isEmpty());
   }

@@ -35,7 +35,8 @@ std::int64_t count(Tbd& bd, const std::string& sql, const std::vector<Value>& pa
 
 QStringList titles(QAbstractItemModel* m) {
   QStringList t;
-  for (int c = 0; c < m->columnCount(); ++c) t << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+  for (int c = 0; c < m->columnCount(); ++c)
+    t << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
   return t;
 }
 
@@ -138,7 +139,8 @@ class RequestWindowsTest : public QObject {
     }
     // The demande grid in key order (Debut first).
     QAbstractItemModel* right = g->demande_model();
-    for (int r = 1; r < right->rowCount(); ++r) QVERIFY(cell(right, r - 1, 3).toInt() <= cell(right, r, 3).toInt());
+    for (int r = 1; r < right->rowCount(); ++r)
+      QVERIFY(cell(right, r - 1, 3).toInt() <= cell(right, r, 3).toInt());
   }
 
   void check_boxes_shape_the_workload_and_closing_rebuilds_nb_donne() {
@@ -163,7 +165,8 @@ class RequestWindowsTest : public QObject {
       QCOMPARE(count(*bd_, std::string("select count(*) from demande where ") + c.dt_where), 0);
       bd_->db().exec("delete from nb_donne");
       requests_->hide();  // closing the window
-      QCOMPARE(count(*bd_, "select count(*) from nb_donne"), count(*bd_, "select count(distinct Dt) from demande"));
+      QCOMPARE(count(*bd_, "select count(*) from nb_donne"),
+               count(*bd_, "select count(distinct Dt) from demande"));
       if (c.single_item) QCOMPARE(value_text(bd_->db().scalar("select Dt from nb_donne")), std::string("1"));
     }
     QVERIFY(dialogs.messages.isEmpty());
@@ -194,7 +197,8 @@ class RequestWindowsTest : public QObject {
     QString free_client;
     for (int i = 1; i <= 16 && free_client.isEmpty(); ++i) {
       std::string c = "4" + std::to_string(i);
-      if (count(*bd_, "select count(*) from demande where Debut=? and Client=?", {std::int64_t{debut}, c}) == 0)
+      if (count(*bd_, "select count(*) from demande where Debut=? and Client=?", {std::int64_t{debut}, c}) ==
+          0)
         free_client = QString::fromStdString(c);
     }
     QVERIFY(!free_client.isEmpty());
@@ -209,8 +213,8 @@ class RequestWindowsTest : public QObject {
     editor->setText(free_client);
     QTest::keyClick(editor, Qt::Key_Return);  // the delegate commits on its next turn
     QTRY_COMPARE(count(*bd_, "select count(*) from demande where Debut=? and RW=? and Client=?",
-                   {std::int64_t{debut}, rw, free_client.toStdString()}),
-             1);
+                       {std::int64_t{debut}, rw, free_client.toStdString()}),
+                 1);
     QCOMPARE(count(*bd_, "select count(*) from demande where Debut=? and RW=? and Client=?",
                    {std::int64_t{debut}, rw, old_client}),
              0);
@@ -235,10 +239,12 @@ class RequestWindowsTest : public QObject {
           break;
         }
     QVERIFY(b >= 0);
-    const std::int64_t rows_before = count(*bd_, "select count(*) from demande where Debut=?", {cell(m, b, 3).toLongLong()});
+    const std::int64_t rows_before =
+        count(*bd_, "select count(*) from demande where Debut=?", {cell(m, b, 3).toLongLong()});
     QVERIFY(!m->setData(m->index(a, 3), cell(m, b, 3), Qt::EditRole));
     QCOMPARE(dialogs.messages.size(), 2);
-    QCOMPARE(count(*bd_, "select count(*) from demande where Debut=?", {cell(m, b, 3).toLongLong()}), rows_before);
+    QCOMPARE(count(*bd_, "select count(*) from demande where Debut=?", {cell(m, b, 3).toLongLong()}),
+             rows_before);
     requests_->hide();
   }
 
@@ -254,7 +260,8 @@ class RequestWindowsTest : public QObject {
                         });
     QVERIFY(seen);
     QCOMPARE(count(*bd_, "select count(*) from demande"), 32);
-    QCOMPARE(count(*bd_, "select count(*) from nb_donne"), count(*bd_, "select count(distinct Dt) from demande"));
+    QCOMPARE(count(*bd_, "select count(*) from nb_donne"),
+             count(*bd_, "select count(distinct Dt) from demande"));
   }
 
   void request_window_screenshot() {
@@ -338,14 +345,10 @@ class RequestWindowsTest : public QObject {
       const char* after;
     };
     const Case cases[] = {
-        {params_->edit1(), "007", nullptr, "7"},
-        {params_->edit1(), "+4", nullptr, "4"},
-        {params_->edit1(), "", kMsgInvalidNumber, ""},
-        {params_->edit3(), "x", kMsgInvalidNumber, "x"},
-        {params_->edit3(), "0", kMsgTauxRange, "0"},
-        {params_->edit3(), "101", kMsgTauxRange, "101"},
-        {params_->edit3(), "100", nullptr, "100"},
-        {params_->edit3(), "01", nullptr, "1"},
+        {params_->edit1(), "007", nullptr, "7"},       {params_->edit1(), "+4", nullptr, "4"},
+        {params_->edit1(), "", kMsgInvalidNumber, ""}, {params_->edit3(), "x", kMsgInvalidNumber, "x"},
+        {params_->edit3(), "0", kMsgTauxRange, "0"},   {params_->edit3(), "101", kMsgTauxRange, "101"},
+        {params_->edit3(), "100", nullptr, "100"},     {params_->edit3(), "01", nullptr, "1"},
     };
     for (const Case& c : cases) {
       dialogs.messages.clear();
@@ -416,9 +419,11 @@ class RequestWindowsTest : public QObject {
     // The sequence and the potential requests follow the workload.
     QCOMPARE(count(*bd_, "select count(*) from interrog"), 80);
     QCOMPARE(count(*bd_, "select count(*) from client_pot"),
-             count(*bd_, "select count(*) from demande a where (select count(*) from demande b "
-                         "where b.Client=a.Client and b.Dt=a.Dt) > 5"));
-    QCOMPARE(count(*bd_, "select count(*) from interrog where Pot='1'"), count(*bd_, "select count(*) from client_pot"));
+             count(*bd_,
+                   "select count(*) from demande a where (select count(*) from demande b "
+                   "where b.Client=a.Client and b.Dt=a.Dt) > 5"));
+    QCOMPARE(count(*bd_, "select count(*) from interrog where Pot='1'"),
+             count(*bd_, "select count(*) from client_pot"));
     params_->hide();
   }
 

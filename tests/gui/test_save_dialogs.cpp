@@ -34,7 +34,8 @@ class ScriptedDialogs {
   ScriptedDialogs() {
     DialogHooks hooks;
     hooks.message = [this](const QString& m) { messages << m; };
-    hooks.input = [this](const QString& caption, const QString& prompt, const QString& def) -> std::optional<QString> {
+    hooks.input = [this](const QString& caption, const QString& prompt,
+                         const QString& def) -> std::optional<QString> {
       inputs << (caption + "|" + prompt + "|" + def);
       if (answers.isEmpty()) return std::nullopt;
       return answers.takeFirst();
@@ -243,7 +244,8 @@ class SaveDialogsTest : public QObject {
   void closing_the_load_dialog_still_sets_the_menu_states() {
     guitest::RecordedDialogs quiet;
     bd_->settings.Simul = 1;
-    guitest::with_modal([this] { main_->action("Charger_struct")->trigger(); }, [this] { load_dialog()->reject(); });
+    guitest::with_modal([this] { main_->action("Charger_struct")->trigger(); },
+                        [this] { load_dialog()->reject(); });
     QVERIFY(main_->action("Simul_plac")->isEnabled());
     QVERIFY(main_->action("auto_plac")->isEnabled());
     QVERIFY(main_->action("Struct_plac1")->isEnabled());
@@ -263,7 +265,8 @@ class SaveDialogsTest : public QObject {
     const Case cases[] = {
         {"Sauv_plac1", {folder / "distrib_4.db", bd_->data_folder() / "distrib_4.db"}},
         {"Sauv_plac2", {folder / "distrib_5.db", bd_->data_folder() / "distrib_5.db"}},
-        {"Sauv_req", {folder / "demande.db", folder / "interrog.db", folder / "entete.db", folder / "client_pot.db"}},
+        {"Sauv_req",
+         {folder / "demande.db", folder / "interrog.db", folder / "entete.db", folder / "client_pot.db"}},
     };
     for (const Case& c : cases) {
       for (const fs::path& f : c.files) QVERIFY(!fs::exists(f));
@@ -309,7 +312,8 @@ class SaveDialogsTest : public QObject {
     QVERIFY(fs::exists(bd_->data_folder() / "interrog_0.db"));
     QCOMPARE(count(*bd_, "select count(*) from demande"), rows);
     QCOMPARE(count(*bd_, "select min(Debut) from demande"), 0);
-    QCOMPARE(count(*bd_, "select count(*) from nb_donne"), count(*bd_, "select count(distinct Dt) from demande"));
+    QCOMPARE(count(*bd_, "select count(*) from nb_donne"),
+             count(*bd_, "select count(distinct Dt) from demande"));
   }
 
   void folders_in_numeric_order_and_screenshot() {

@@ -119,7 +119,8 @@ struct Fixture {
     std::filesystem::create_directories(save);
     bd.ctx.save_dir = save.string();
     save_placements();
-    bd.db().exec("update interrog set Rep=-1, Repcas=-1, Repcli=-1, Repper=-1, Repanc=-1, Repale=-1, Repale2=-1");
+    bd.db().exec(
+        "update interrog set Rep=-1, Repcas=-1, Repcli=-1, Repper=-1, Repanc=-1, Repale=-1, Repale2=-1");
     w.redraw();
   }
 
@@ -145,7 +146,8 @@ struct Fixture {
   void trigger(const char* name) { w.action(QString::fromLatin1(name))->trigger(); }
 };
 
-const QRegularExpression kTiming(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d - \\d\\d:\\d\\d:\\d\\d    \\d\\d:\\d\\d:\\d\\d$"));
+const QRegularExpression kTiming(
+    QStringLiteral("^\\d\\d:\\d\\d:\\d\\d - \\d\\d:\\d\\d:\\d\\d    \\d\\d:\\d\\d:\\d\\d$"));
 
 // What the best ancestor's display looked like at each step of ProgressBar2.
 struct ProgressSnapshot {
@@ -182,10 +184,10 @@ class StrategyMenuTest : public QObject {
       const char* column;
       const char* other_placement;  // distrib afterwards: a saved placement, or null
     };
-    const Case cases[] = {{"Stratg_casc", "Repcas", nullptr}, {"Stratg_clt", "Repcli", nullptr},
+    const Case cases[] = {{"Stratg_casc", "Repcas", nullptr},   {"Stratg_clt", "Repcli", nullptr},
                           {"Stratg_commun", "Repper", nullptr}, {"Stratg_anc", "Repanc", nullptr},
-                          {"Simul_brute", "Repale", nullptr}, {"Plac_1", "Repale", "_4"},
-                          {"Plac_2", "Repale2", "_5"}, {"Plac_anc", "Repanc", nullptr}};
+                          {"Simul_brute", "Repale", nullptr},   {"Plac_1", "Repale", "_4"},
+                          {"Plac_2", "Repale2", "_5"},          {"Plac_anc", "Repanc", nullptr}};
     for (const Case& c : cases) {
       ScriptedDialogs dialogs;
       Fixture f;
@@ -199,21 +201,25 @@ class StrategyMenuTest : public QObject {
       if (std::string(c.action) == "Stratg_anc") {
         QCOMPARE(dialogs.messages.size(), 1);
       } else {
-        QVERIFY2(dialogs.messages.isEmpty(), qPrintable(QString(c.action) + ": " + dialogs.messages.join("; ")));
+        QVERIFY2(dialogs.messages.isEmpty(),
+                 qPrintable(QString(c.action) + ": " + dialogs.messages.join("; ")));
       }
-      QVERIFY2(count(bd, "select count(*) from interrog where " + col + "=Rep and Rep>=0") == total, c.action);
+      QVERIFY2(count(bd, "select count(*) from interrog where " + col + "=Rep and Rep>=0") == total,
+               c.action);
       // The other result columns are left alone.
       for (const char* other : {"Repcas", "Repcli", "Repper", "Repanc", "Repale", "Repale2"})
         if (col != other)
-          QVERIFY2(count(bd, std::string("select count(*) from interrog where ") + other + "<>-1") == 0, c.action);
+          QVERIFY2(count(bd, std::string("select count(*) from interrog where ") + other + "<>-1") == 0,
+                   c.action);
       QVERIFY2(view_shows_tables(f.w), c.action);
       if (c.other_placement) {
         // The saved placement was priced: item 1 sits on one level only.
         const char level = std::string(c.other_placement) == "_4" ? '1' : '2';
-        QCOMPARE(count(bd, "select count(*) from distrib where D1>=0"),
-                 count(bd, std::string("select count(*) from distrib where substr(Noeud,1,1)='") + level + "'"));
-        QCOMPARE(count(bd, std::string("select count(*) from distrib where D1>=0 and substr(Noeud,1,1)<>'") + level +
-                               "'"),
+        QCOMPARE(
+            count(bd, "select count(*) from distrib where D1>=0"),
+            count(bd, std::string("select count(*) from distrib where substr(Noeud,1,1)='") + level + "'"));
+        QCOMPARE(count(bd, std::string("select count(*) from distrib where D1>=0 and substr(Noeud,1,1)<>'") +
+                               level + "'"),
                  std::int64_t{0});
       }
     }
@@ -249,7 +255,8 @@ class StrategyMenuTest : public QObject {
       f.trigger("Stratg_commun");
       QVERIFY2(dialogs.messages.isEmpty(), c.name);
       QVERIFY2(static_cast<int>(dialogs.boxes.size()) == c.boxes, c.name);
-      const QString prompt = QString::fromUtf8("Le seuil des clients potentiels=%1. Le seuil suggéré=").arg(seuil);
+      const QString prompt =
+          QString::fromUtf8("Le seuil des clients potentiels=%1. Le seuil suggéré=").arg(seuil);
       for (std::size_t i = 0; i < dialogs.boxes.size(); ++i) {
         QCOMPARE(dialogs.boxes[i].caption, QString::fromUtf8(kSeuilCousinsCaption));
         QCOMPARE(dialogs.boxes[i].prompt, prompt);
@@ -293,8 +300,8 @@ class StrategyMenuTest : public QObject {
       ProgressWatch watch(f.w);
       bool redrawn_before_message = false;
       dialogs.on_message = [&](const QString&) {
-        redrawn_before_message = view_shows_tables(f.w) && f.w.progress_bar(2)->isHidden() &&
-                                 f.w.static_text()->isHidden();
+        redrawn_before_message =
+            view_shows_tables(f.w) && f.w.progress_bar(2)->isHidden() && f.w.static_text()->isHidden();
       };
       f.clear_view();
       f.trigger(c.action);
@@ -327,8 +334,8 @@ class StrategyMenuTest : public QObject {
   }
 
   void a_failed_run_shows_the_core_message_and_changes_nothing() {
-    for (const char* action :
-         {"Stratg_casc", "Stratg_clt", "Stratg_commun", "Stratg_anc", "Simul_brute", "Plac_1", "Plac_2", "Plac_anc"}) {
+    for (const char* action : {"Stratg_casc", "Stratg_clt", "Stratg_commun", "Stratg_anc", "Simul_brute",
+                               "Plac_1", "Plac_2", "Plac_anc"}) {
       ScriptedDialogs dialogs;
       Fixture f;
       Tbd& bd = *f.w.bd();
@@ -337,14 +344,17 @@ class StrategyMenuTest : public QObject {
       f.save_placements();
       const QStringList before = interrog_rows(bd);
       const QStringList placement = replica_rows(bd);
-      const QStringList demande = rows(bd, "demande", "Debut, RW, Client, Dt, Repanc, Repale, Repale2", "Debut, RW, Client");
+      const QStringList demande =
+          rows(bd, "demande", "Debut, RW, Client, Dt, Repanc, Repale, Repale2", "Debut, RW, Client");
       f.trigger(action);
       QVERIFY2(dialogs.messages.size() == 1, action);
-      QVERIFY2(dialogs.messages[0].startsWith(QString::fromUtf8("Division par zéro : la bande passante du lien du noeud 4")),
+      QVERIFY2(dialogs.messages[0].startsWith(
+                   QString::fromUtf8("Division par zéro : la bande passante du lien du noeud 4")),
                qPrintable(dialogs.messages[0]));
       QVERIFY2(interrog_rows(bd) == before, action);
       QVERIFY2(replica_rows(bd) == placement, action);
-      QVERIFY2(rows(bd, "demande", "Debut, RW, Client, Dt, Repanc, Repale, Repale2", "Debut, RW, Client") == demande,
+      QVERIFY2(rows(bd, "demande", "Debut, RW, Client, Dt, Repanc, Repale, Repale2", "Debut, RW, Client") ==
+                   demande,
                action);
       QVERIFY2(f.w.progress_bar(2)->isHidden() && f.w.static_text()->isHidden(), action);
     }
@@ -354,8 +364,8 @@ class StrategyMenuTest : public QObject {
     ScriptedDialogs dialogs;
     guitest::Home home;
     Tmenu_f w(home.path());
-    for (const char* action :
-         {"Stratg_casc", "Stratg_clt", "Stratg_commun", "Stratg_anc", "Simul_brute", "Plac_1", "Plac_2", "Plac_anc"}) {
+    for (const char* action : {"Stratg_casc", "Stratg_clt", "Stratg_commun", "Stratg_anc", "Simul_brute",
+                               "Plac_1", "Plac_2", "Plac_anc"}) {
       dialogs.messages.clear();
       w.action(QString::fromLatin1(action))->trigger();
       QVERIFY2(dialogs.messages == QStringList{QStringLiteral("La base simul n'est pas ouverte")}, action);

@@ -48,7 +48,8 @@ class MessageBoxCloser : public QObject {
 };
 
 std::int64_t level_field(Tbd& bd, int niveau, const char* field) {
-  return value_int(bd.db().scalar(std::string("select ") + field + " from niveau where Niveau=?", {std::int64_t{niveau}}));
+  return value_int(
+      bd.db().scalar(std::string("select ") + field + " from niveau where Niveau=?", {std::int64_t{niveau}}));
 }
 
 int row_of_level(NiveauModel& m, int niveau) {
@@ -91,7 +92,8 @@ class StructureWindowTest : public QObject {
     QVERIFY(!form_->finish_button()->isEnabled());
     QStringList captions;
     for (auto* b : form_->findChildren<QPushButton*>()) captions << b->text();
-    for (const char* c : {"1- Nombre de niveaux", "2 - Distribution - Noeuds", "3 - Distribution - Repliques", "4-Terminer"})
+    for (const char* c :
+         {"1- Nombre de niveaux", "2 - Distribution - Noeuds", "3 - Distribution - Repliques", "4-Terminer"})
       QVERIFY2(captions.contains(QString::fromUtf8(c)), c);
     QStringList labels;
     for (auto* l : form_->findChildren<QLabel*>()) labels << l->text();
@@ -102,12 +104,13 @@ class StructureWindowTest : public QObject {
     QStringList titles;
     for (int c = 0; c < form_->model()->columnCount(); ++c)
       titles << form_->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    QCOMPARE(titles, (QStringList{"Niveau", "Nombre de noeuds", "Replication", "Nb.repliq. D1", "Nb.repliq. D2",
-                                  "Nb.repliq. D3", "Nb.repliq. D4"}));
+    QCOMPARE(titles, (QStringList{"Niveau", "Nombre de noeuds", "Replication", "Nb.repliq. D1",
+                                  "Nb.repliq. D2", "Nb.repliq. D3", "Nb.repliq. D4"}));
     form_->step_levels();
     QCOMPARE(form_->model()->rowCount(), 5);
-    QCOMPARE(form_->model()->data(form_->model()->index(0, NiveauModel::ColRepliq), Qt::TextAlignmentRole).toInt(),
-             int(Qt::AlignCenter));
+    QCOMPARE(
+        form_->model()->data(form_->model()->index(0, NiveauModel::ColRepliq), Qt::TextAlignmentRole).toInt(),
+        int(Qt::AlignCenter));
     form_->hide();
   }
 
@@ -190,13 +193,17 @@ class StructureWindowTest : public QObject {
     QVERIFY(!(m.flags(m.index(r3, NiveauModel::ColRepliq)) & Qt::ItemIsEditable));
     // Double-click on Replication toggles, except on the client level.
     form_->grid_double_clicked(m.index(row_of_level(m, 2), NiveauModel::ColRepliq));
-    QCOMPARE(m.data(m.index(row_of_level(m, 2), NiveauModel::ColRepliq), Qt::DisplayRole).toString(), QStringLiteral("N"));
+    QCOMPARE(m.data(m.index(row_of_level(m, 2), NiveauModel::ColRepliq), Qt::DisplayRole).toString(),
+             QStringLiteral("N"));
     form_->grid_double_clicked(m.index(row_of_level(m, 2), NiveauModel::ColRepliq));
-    QCOMPARE(m.data(m.index(row_of_level(m, 2), NiveauModel::ColRepliq), Qt::DisplayRole).toString(), QStringLiteral("O"));
+    QCOMPARE(m.data(m.index(row_of_level(m, 2), NiveauModel::ColRepliq), Qt::DisplayRole).toString(),
+             QStringLiteral("O"));
     form_->grid_double_clicked(m.index(row_of_level(m, 4), NiveauModel::ColRepliq));
-    QCOMPARE(m.data(m.index(row_of_level(m, 4), NiveauModel::ColRepliq), Qt::DisplayRole).toString(), QString());
+    QCOMPARE(m.data(m.index(row_of_level(m, 4), NiveauModel::ColRepliq), Qt::DisplayRole).toString(),
+             QString());
     form_->grid_double_clicked(m.index(row_of_level(m, 2), NiveauModel::ColNbNoeud));
-    QCOMPARE(m.data(m.index(row_of_level(m, 2), NiveauModel::ColRepliq), Qt::DisplayRole).toString(), QStringLiteral("O"));
+    QCOMPARE(m.data(m.index(row_of_level(m, 2), NiveauModel::ColRepliq), Qt::DisplayRole).toString(),
+             QStringLiteral("O"));
     form_->hide();
   }
 

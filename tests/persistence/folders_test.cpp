@@ -19,9 +19,12 @@ namespace fs = std::filesystem;
 namespace taviron::test {
 namespace {
 
-const std::vector<NodeSpec> kTreeA = {
-    {"01", "01", 100, {0, -1, -1, -1}}, {"11", "01", 50}, {"12", "01", 40, {-1, 0, -1, -1}},
-    {"21", "11", 10}, {"22", "11", 20}, {"23", "12", 30, {0, -1, -1, -1}}};
+const std::vector<NodeSpec> kTreeA = {{"01", "01", 100, {0, -1, -1, -1}},
+                                      {"11", "01", 50},
+                                      {"12", "01", 40, {-1, 0, -1, -1}},
+                                      {"21", "11", 10},
+                                      {"22", "11", 20},
+                                      {"23", "12", 30, {0, -1, -1, -1}}};
 const std::vector<NodeSpec> kTreeB = {{"01", "01", 70, {0, 0, 0, 0}}, {"11", "01", 5}, {"12", "01", 6}};
 
 class FoldersTest : public StoreTest {
@@ -165,15 +168,23 @@ struct RefusalCase {
 };
 
 TEST_F(FoldersTest, LoadDialogRefusesTheFoldersThatHoldSaves) {
-  const RefusalCase cases[] = {
-      {"", true},           {"struct", true},        {"result", true},         {"result/rowa", true},
-      {"result/vote", true}, {"result/rowa/", true}, {"struct/./", true},      {"struct/3", false},
-      {"struct/12/", false}, {"result/rowa/2", false}, {"result/vote/0", false},
-      {"struct/3/../..", true}, {"../data", true},     {"struct/../../data", true}};
+  const RefusalCase cases[] = {{"", true},
+                               {"struct", true},
+                               {"result", true},
+                               {"result/rowa", true},
+                               {"result/vote", true},
+                               {"result/rowa/", true},
+                               {"struct/./", true},
+                               {"struct/3", false},
+                               {"struct/12/", false},
+                               {"result/rowa/2", false},
+                               {"result/vote/0", false},
+                               {"struct/3/../..", true},
+                               {"../data", true},
+                               {"struct/../../data", true}};
   Trestor_f load(bd());
   load.on_show();
-  for (const auto& c : cases)
-    EXPECT_EQ(c.refused, load.refused(sauv() / c.folder)) << "sauv/" << c.folder;
+  for (const auto& c : cases) EXPECT_EQ(c.refused, load.refused(sauv() / c.folder)) << "sauv/" << c.folder;
   EXPECT_TRUE(load.refused(bd().program_folder()));
   EXPECT_TRUE(load.refused(fs::path("/")));
 }
@@ -296,10 +307,10 @@ struct InputCase {
 
 TEST(FolderFromInput, RefusesQuotesDotsAndAbsolutePaths) {
   const fs::path root = fs::path("/p") / "sauv";
-  const InputCase cases[] = {{"struct/3", true},      {"result/rowa/2", true}, {"struct//3", true},
-                             {"", false},             {"..", false},           {"struct/../..", false},
-                             {"struct/./3", false},   {"/etc", false},         {"struct/3'", false},
-                             {"\"struct\"", false},   {"struct\\3", false},    {"`x`", false}};
+  const InputCase cases[] = {{"struct/3", true},    {"result/rowa/2", true}, {"struct//3", true},
+                             {"", false},           {"..", false},           {"struct/../..", false},
+                             {"struct/./3", false}, {"/etc", false},         {"struct/3'", false},
+                             {"\"struct\"", false}, {"struct\\3", false},    {"`x`", false}};
   for (const auto& c : cases) {
     if (c.accepted) {
       fs::path p = folder_from_input(root, c.text);
@@ -312,10 +323,11 @@ TEST(FolderFromInput, RefusesQuotesDotsAndAbsolutePaths) {
 }
 
 TEST(ScenarioName, OnlyInterrogNumberDb) {
-  for (const char* good : {"interrog_0.db", "interrog_12.db", "interrog_007.db"}) EXPECT_TRUE(is_scenario_name(good));
-  for (const char* bad : {"interrog.db", "interrog_.db", "interrog_1.px", "interrog_1.db.db", "interrog_x.db",
-                          "Interrog_1.db", "interrog_1'.db", "../interrog_1.db", "interrog_1/.db",
-                          "interrog_1234567890.db", "demande.db"})
+  for (const char* good : {"interrog_0.db", "interrog_12.db", "interrog_007.db"})
+    EXPECT_TRUE(is_scenario_name(good));
+  for (const char* bad :
+       {"interrog.db", "interrog_.db", "interrog_1.px", "interrog_1.db.db", "interrog_x.db", "Interrog_1.db",
+        "interrog_1'.db", "../interrog_1.db", "interrog_1/.db", "interrog_1234567890.db", "demande.db"})
     EXPECT_FALSE(is_scenario_name(bad)) << bad;
 }
 

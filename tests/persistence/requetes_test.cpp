@@ -27,8 +27,10 @@ void fill(Database& db, const std::string& table, const std::vector<Req>& reqs) 
   db.exec("delete from " + table);
   for (const auto& r : reqs) {
     if (table == "interrog")
-      db.exec("insert into interrog (Debut, RW, Client, Dt, Pot, Repcas, Repale2) values (?, ?, ?, ?, 'N', ?, ?)",
-              {std::int64_t{r.debut}, std::string(r.rw), std::string(r.client), std::string(r.dt), r.rep, r.rep * 2});
+      db.exec(
+          "insert into interrog (Debut, RW, Client, Dt, Pot, Repcas, Repale2) values (?, ?, ?, ?, 'N', ?, ?)",
+          {std::int64_t{r.debut}, std::string(r.rw), std::string(r.client), std::string(r.dt), r.rep,
+           r.rep * 2});
     else
       db.exec("insert into demande (Debut, RW, Client, Dt) values (?, ?, ?, ?)",
               {std::int64_t{r.debut}, std::string(r.rw), std::string(r.client), std::string(r.dt)});
@@ -43,13 +45,18 @@ class RequetesTest : public StoreTest {
     fs::create_directories(dir);
     bd().ctx.save_dir = dir.string();
     // The campaign's workload: start times 0..3, so last = 3.
-    fill(db(), "demande", {{0, "0", "21", "1"}, {1, "0", "22", "1"}, {2, "1", "21", "2"}, {3, "0", "23", "2"}});
+    fill(db(), "demande",
+         {{0, "0", "21", "1"}, {1, "0", "22", "1"}, {2, "1", "21", "2"}, {3, "0", "23", "2"}});
     save_table_file(db(), "demande", dir / "demande.db");
     // Scenario 3: the sequence shifted by last + 1 = 4, a read turned into a
     // write, then a second pass of the workload that is not kept in demande.
     fill(db(), "interrog",
-         {{4, "0", "21", "1", 1.5}, {5, "1", "22", "1", 2.5}, {6, "1", "21", "2", 3.5}, {7, "0", "23", "2", 4.5},
-          {8, "0", "21", "1", 5.5}, {9, "1", "22", "1", 6.5}});
+         {{4, "0", "21", "1", 1.5},
+          {5, "1", "22", "1", 2.5},
+          {6, "1", "21", "2", 3.5},
+          {7, "0", "23", "2", 4.5},
+          {8, "0", "21", "1", 5.5},
+          {9, "1", "22", "1", 6.5}});
     save_table_file(db(), "interrog", dir / "interrog_3.db");
     // What the user works on before the load.
     fill(db(), "demande", {{0, "0", "31", "4"}});
@@ -78,8 +85,8 @@ TEST_F(RequetesTest, ScenarioBecomesSequenceAndWorkloadFromTimeZero) {
   Statement st = db().prepare("select Debut, RW, Client, Dt, Repcas, Repale2 from demande order by rowid");
   std::vector<std::string> got;
   while (st.step())
-    got.push_back(st.column_text(0) + " " + st.column_text(1) + " " + st.column_text(2) + " " + st.column_text(3) +
-                  " " + st.column_text(4) + " " + st.column_text(5));
+    got.push_back(st.column_text(0) + " " + st.column_text(1) + " " + st.column_text(2) + " " +
+                  st.column_text(3) + " " + st.column_text(4) + " " + st.column_text(5));
   EXPECT_EQ((std::vector<std::string>{"0 0 21 1 1.5 3.0", "1 1 22 1 2.5 5.0", "2 1 21 2 3.5 7.0",
                                       "3 0 23 2 4.5 9.0"}),
             got);
@@ -109,7 +116,8 @@ TEST_F(RequetesTest, InvalidScenarioFileLeavesSequenceAndWorkloadAsTheyWere) {
     ui.messages.clear();
     EXPECT_EQ(RequeteLoad::invalid_file, charger_requete(bd(), dir / name)) << name;
     ASSERT_EQ(1u, ui.messages.size()) << name;
-    EXPECT_EQ(0u, ui.messages[0].rfind(std::string("Chargement de ") + name + " impossible", 0)) << ui.messages[0];
+    EXPECT_EQ(0u, ui.messages[0].rfind(std::string("Chargement de ") + name + " impossible", 0))
+        << ui.messages[0];
     expect_unchanged();
     EXPECT_FALSE(fs::exists(bd().data_folder() / name)) << name;
   }

@@ -16,7 +16,8 @@ inline std::vector<std::string> rows(Database& db, const std::string& table) {
   Statement st = db.prepare("select " + column_list(def) + " from " + def.name + " order by rowid");
   while (st.step()) {
     std::string r;
-    for (int i = 0; i < st.column_count(); ++i) r += (i ? "|" : "") + (st.column_is_null(i) ? "~" : st.column_text(i));
+    for (int i = 0; i < st.column_count(); ++i)
+      r += (i ? "|" : "") + (st.column_is_null(i) ? "~" : st.column_text(i));
     out.push_back(r);
   }
   return out;

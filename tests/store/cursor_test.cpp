@@ -1,8 +1,9 @@
 // Cursor behaviour the forms rely on: key order, locate, filters, moves,
 // edit/insert/post/cancel and read-only fields.
+#include "store/cursor.h"
+
 #include <gtest/gtest.h>
 
-#include "store/cursor.h"
 #include "store/errors.h"
 #include "store/query.h"
 #include "support/fixtures.h"
@@ -13,9 +14,10 @@ namespace {
 class CursorTest : public test::StoreTest {
  protected:
   void SetUp() override {
-    test::write_tree(db(),
-                     {{"31", "21"}, {"32", "21"}, {"33", "22"}, {"21", "11"}, {"22", "11"}, {"11", "01"}, {"01", "01"}},
-                     3);
+    test::write_tree(
+        db(),
+        {{"31", "21"}, {"32", "21"}, {"33", "22"}, {"21", "11"}, {"22", "11"}, {"11", "01"}, {"01", "01"}},
+        3);
     db().exec(
         "insert into demande (Debut, RW, Client, Dt) values (5, '1', '32', '1'), (2, '0', '31', '2'), "
         "(2, '1', '33', '1'), (9, '0', '31', '1')");
@@ -44,12 +46,8 @@ TEST_F(CursorTest, FiltersSelectRowsByEqualityPrefixAndDifference) {
     const char* filter;
     int rows;
   } cases[] = {
-      {"demande", "rw='0'", 2},
-      {"demande", "rw='0' and Client='31'", 2},
-      {"demande", "Dt<>'1'", 1},
-      {"distrib", "noeud='3*'", 3},
-      {"distrib", "noeud='2*' and pere='11'", 2},
-      {"distrib", "noeud='0*'", 1},
+      {"demande", "rw='0'", 2},     {"demande", "rw='0' and Client='31'", 2},   {"demande", "Dt<>'1'", 1},
+      {"distrib", "noeud='3*'", 3}, {"distrib", "noeud='2*' and pere='11'", 2}, {"distrib", "noeud='0*'", 1},
   };
   for (const auto& k : cases) {
     Cursor c = bd().table(k.table);

@@ -42,7 +42,8 @@ class LookupTest : public test::StoreTest {
 
 // Root 01; 11 and 12; 21 under 11; clients 31 and 32 under 21; holders 11 and 32.
 std::vector<NodeSpec> worked_example() {
-  return {{"31", "21"}, {"32", "21", 100, {0, -1, -1, -1}}, {"21", "11"}, {"11", "01", 100, {0, -1, -1, -1}},
+  return {{"31", "21"}, {"32", "21", 100, {0, -1, -1, -1}},
+          {"21", "11"}, {"11", "01", 100, {0, -1, -1, -1}},
           {"12", "01"}, {"01", "01"}};
 }
 
@@ -77,8 +78,8 @@ TEST_F(LookupTest, FewerCharactersWinAtTheSameNumberOfLinks) {
 }
 
 TEST_F(LookupTest, HolderOnTheAncestryIsReachedClimbing) {
-  std::vector<NodeSpec> nodes = {n("41", "31"), n("42", "31"), n("31", "21"), n("21", "11", true), n("11", "01"),
-                                 n("01", "01", true)};
+  std::vector<NodeSpec> nodes = {n("41", "31"),       n("42", "31"), n("31", "21"),
+                                 n("21", "11", true), n("11", "01"), n("01", "01", true)};
   test::write_tree(db(), nodes, 4);
   run();
   EXPECT_EQ(row("41"), (Row{"21", "31", "11", "41-31-21"}));
@@ -93,14 +94,17 @@ TEST_F(LookupTest, AClientHoldingTheItemServesItself) {
 }
 
 TEST_F(LookupTest, TheRootIsTheMeetingPointOfLastResort) {
-  std::vector<NodeSpec> nodes = {n("21", "11"), n("22", "12", true), n("11", "01"), n("12", "01"), n("01", "01")};
+  std::vector<NodeSpec> nodes = {n("21", "11"), n("22", "12", true), n("11", "01"), n("12", "01"),
+                                 n("01", "01")};
   test::write_tree(db(), nodes, 2);
   run();
   EXPECT_EQ(row("21"), (Row{"22", "12", "12", "21-11-01-12-22"}));
 }
 
 TEST_F(LookupTest, ItemColumnSelectsTheHolders) {
-  std::vector<NodeSpec> nodes = {{"21", "11", 100, {-1, -1, 0, -1}}, {"22", "11"}, {"11", "01", 100, {0, -1, -1, -1}},
+  std::vector<NodeSpec> nodes = {{"21", "11", 100, {-1, -1, 0, -1}},
+                                 {"22", "11"},
+                                 {"11", "01", 100, {0, -1, -1, -1}},
                                  {"01", "01", 100, {0, -1, 0, -1}}};
   test::write_tree(db(), nodes, 2);
   run("D3");
@@ -118,7 +122,9 @@ TEST_F(LookupTest, NoHolderLeavesEveryClientWithoutADestination) {
   run();
   for (const char* c : {"21", "22"}) {
     EXPECT_EQ(row(c), (Row{})) << c;
-    EXPECT_EQ(value_int(db().scalar("select count(*) from distrib where Noeud=? and Dest is null", {std::string(c)})), 1);
+    EXPECT_EQ(value_int(db().scalar("select count(*) from distrib where Noeud=? and Dest is null",
+                                    {std::string(c)})),
+              1);
   }
 }
 
@@ -150,11 +156,14 @@ TEST_F(LookupEquivalenceTest, SubtreeSearchAgreesWithTheWalkOverEveryHolder) {
     int levels = 2 + static_cast<int>(g() % 5);
     std::vector<test::NodeSpec> nodes;
     std::vector<int> counts = {1};
-    for (int l = 1; l <= levels; ++l) counts.push_back(std::min(99, counts.back() + 1 + static_cast<int>(g() % 12)));
+    for (int l = 1; l <= levels; ++l)
+      counts.push_back(std::min(99, counts.back() + 1 + static_cast<int>(g() % 12)));
     for (int l = levels; l >= 0; --l) {
       for (int i = 1; i <= counts[static_cast<std::size_t>(l)]; ++i) {
         std::string id = std::to_string(l) + std::to_string(i);
-        std::string pere = l == 0 ? "01" : std::to_string(l - 1) + std::to_string(1 + g() % counts[static_cast<std::size_t>(l - 1)]);
+        std::string pere = l == 0 ? "01"
+                                  : std::to_string(l - 1) +
+                                        std::to_string(1 + g() % counts[static_cast<std::size_t>(l - 1)]);
         int holds = g() % 7 == 0 ? 0 : -1;
         nodes.push_back({id, pere, 100, {holds, -1, -1, -1}});
       }

@@ -1,9 +1,10 @@
 // Grouped row writes: every row lands whatever the group size, updates match
 // their key, and names outside the schema are refused.
+#include "store/row_batch.h"
+
 #include <gtest/gtest.h>
 
 #include "store/errors.h"
-#include "store/row_batch.h"
 #include "support/fixtures.h"
 
 namespace taviron {
@@ -24,11 +25,14 @@ TEST_F(RowBatchTest, InsertsEveryRowAcrossFullGroupsAndATail) {
 
 TEST_F(RowBatchTest, UpdatesMatchTheirKeyByRowidOrColumn) {
   for (int i = 0; i < 200; ++i)
-    db().exec("insert into distrib (Ordre, Noeud, Pere) values (?, ?, '01')", {std::int64_t{i + 1}, std::to_string(i)});
+    db().exec("insert into distrib (Ordre, Noeud, Pere) values (?, ?, '01')",
+              {std::int64_t{i + 1}, std::to_string(i)});
   RowBatch by_ordre = RowBatch::update(db(), "distrib", "Ordre", {"Dest", "Bande"});
-  for (int i = 200; i >= 1; --i) by_ordre.add({std::int64_t{i}, "d" + std::to_string(i), std::int64_t{i * 10}});
+  for (int i = 200; i >= 1; --i)
+    by_ordre.add({std::int64_t{i}, "d" + std::to_string(i), std::int64_t{i * 10}});
   by_ordre.flush();
-  EXPECT_EQ(value_int(db().scalar("select count(*) from distrib where Dest='d'||Ordre and Bande=Ordre*10")), 200);
+  EXPECT_EQ(value_int(db().scalar("select count(*) from distrib where Dest='d'||Ordre and Bande=Ordre*10")),
+            200);
 
   RowBatch by_rowid = RowBatch::update(db(), "distrib", "rowid", {"Chemin"});
   by_rowid.add({std::int64_t{3}, std::string("a'b")});

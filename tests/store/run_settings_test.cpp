@@ -45,7 +45,9 @@ TEST_F(RunSettingsTest, StartUpRebuildsTheItemListFromTheWorkload) {
   db().exec("insert into nb_donne values ('4')");
   startup_store_steps(bd(), 1280);
   EXPECT_EQ(bd().data_items(), std::vector<std::string>{});
-  db().exec("insert into demande (Debut, RW, Client, Dt) values (1, '0', '31', '2'), (2, '0', '31', '2'), (3, '1', '32', '3')");
+  db().exec(
+      "insert into demande (Debut, RW, Client, Dt) values (1, '0', '31', '2'), (2, '0', '31', '2'), (3, '1', "
+      "'32', '3')");
   startup_store_steps(bd(), 1280);
   auto items = bd().data_items();
   std::sort(items.begin(), items.end());

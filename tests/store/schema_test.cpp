@@ -1,9 +1,10 @@
 // The store created on first start: every table with its columns and keys,
 // the one settings row, and the refusal of empty required fields.
+#include "store/schema.h"
+
 #include <gtest/gtest.h>
 
 #include "store/errors.h"
-#include "store/schema.h"
 #include "support/fixtures.h"
 
 namespace taviron {
@@ -55,14 +56,16 @@ TEST_F(SchemaTest, RequiredFieldsAreRefusedWhenEmpty) {
 
 TEST_F(SchemaTest, RequestTablesRefuseADuplicateKey) {
   db().exec("insert into demande (Debut, RW, Client, Dt) values (3, '0', '31', '1')");
-  EXPECT_THROW(db().exec("insert into demande (Debut, RW, Client, Dt) values (3, '0', '31', '2')"), StoreError);
+  EXPECT_THROW(db().exec("insert into demande (Debut, RW, Client, Dt) values (3, '0', '31', '2')"),
+               StoreError);
   db().exec("insert into demande (Debut, RW, Client, Dt) values (3, '1', '31', '2')");
 }
 
 TEST(ReplicaColumn, OnlyTheFourItemsNameAColumn) {
   EXPECT_EQ(replica_column("1"), "D1");
   EXPECT_EQ(replica_column("4"), "D4");
-  for (const char* bad : {"0", "5", "", "1;", "D1", "1' or '1'='1"}) EXPECT_THROW(replica_column(bad), StoreError) << bad;
+  for (const char* bad : {"0", "5", "", "1;", "D1", "1' or '1'='1"})
+    EXPECT_THROW(replica_column(bad), StoreError) << bad;
   EXPECT_TRUE(is_replica_column("d3"));
   EXPECT_FALSE(is_replica_column("D5"));
   EXPECT_FALSE(is_replica_column("D1s"));

@@ -41,7 +41,8 @@ TEST_F(AncetreTest, ReadsPullTheReplicaToTheFather) {
     bd().settings.Rowa = rowa;
     simuler_ancetre(bd(), false);
     EXPECT_EQ(holders("D1"), (Set{"31"})) << rowa;
-    EXPECT_EQ(value_text(db().scalar("select Client || Dest_fin || R || W || Nb_req from client_req")), "4131909");
+    EXPECT_EQ(value_text(db().scalar("select Client || Dest_fin || R || W || Nb_req from client_req")),
+              "4131909");
   }
 }
 
@@ -114,8 +115,10 @@ TEST(ReplicaLookupTest, IncrementalChangesMatchAFullLookup) {
   create_missing_tables(*db);
   std::vector<test::NodeSpec> nodes = test::StrategyTest::tree5();
   // A wider level so that identifier lengths differ (29 beats 210).
-  for (int k = 5; k <= 12; ++k) nodes.insert(nodes.begin(), {"3" + std::to_string(k + 1), k % 2 ? "22" : "24"});
-  for (int k = 1; k <= 12; ++k) nodes.insert(nodes.begin(), {"4" + std::to_string(k + 6), "3" + std::to_string(k % 13 + 1)});
+  for (int k = 5; k <= 12; ++k)
+    nodes.insert(nodes.begin(), {"3" + std::to_string(k + 1), k % 2 ? "22" : "24"});
+  for (int k = 1; k <= 12; ++k)
+    nodes.insert(nodes.begin(), {"4" + std::to_string(k + 6), "3" + std::to_string(k % 13 + 1)});
   test::write_tree(*db, nodes, 4);
   GridTree tree = load_grid_tree(*db);
   ReplicaLookup lookup(tree);

@@ -19,8 +19,11 @@ TEST_F(PlacementTest, CascadeFallsOneLevelPerSeuilRequests) {
     int requests;
     Set expected;
   };
-  const Case cases[] = {{12, {"01", "11", "21"}}, {6, {"01", "11"}}, {26, {"01", "11", "21", "31"}},
-                        {5, {"01"}}, {500, {"01", "11", "21", "31"}}};
+  const Case cases[] = {{12, {"01", "11", "21"}},
+                        {6, {"01", "11"}},
+                        {26, {"01", "11", "21", "31"}},
+                        {5, {"01"}},
+                        {500, {"01", "11", "21", "31"}}};
   for (const Case& c : cases) {
     db().exec("delete from demande; delete from interrog;");
     add("41", "2", c.requests);
@@ -61,7 +64,8 @@ TEST_F(PlacementTest, CommonParentGoesToTheGrandfatherForABusyCousin) {
     int seuil_cousins;
     Set expected;
   };
-  const Case cases[] = {{3, 2, {"01", "21"}}, {3, 3, {"01", "31"}}, {0, 0, {"01", "31"}}, {7, 5, {"01", "21"}}};
+  const Case cases[] = {
+      {3, 2, {"01", "21"}}, {3, 3, {"01", "31"}}, {0, 0, {"01", "31"}}, {7, 5, {"01", "21"}}};
   for (const Case& c : cases) {
     db().exec("delete from demande; delete from interrog;");
     add("41", "1", 6);
@@ -78,7 +82,8 @@ TEST_F(PlacementTest, CommonParentGoesToTheGrandfatherForABusyCousin) {
 TEST_F(PlacementTest, SuggestedCousinsThresholdAndItsPrompt) {
   bd().settings.Seuil = 10;
   for (int c = 0; c < 8; ++c)
-    for (int k = 0; k < 4; ++k) add("4" + std::to_string(c % 6 + 1) + (c >= 6 ? "" : ""), std::to_string(k + 1), 0);
+    for (int k = 0; k < 4; ++k)
+      add("4" + std::to_string(c % 6 + 1) + (c >= 6 ? "" : ""), std::to_string(k + 1), 0);
   // 240 requests from 8 requesters over 4 items: m = 7.5 -> 8, suggestion 9.
   for (int c = 0; c < 8; ++c)
     for (int k = 0; k < 30; ++k)
@@ -121,7 +126,8 @@ TEST_F(PlacementTest, RequestTablesKeepTheirRows) {
     simuler_ancetre(bd(), false);
     simuler_brute(bd());
     same("normal runs");
-    EXPECT_EQ(value_int(db().scalar("select count(*) from interrog where Repcas<0 or Repanc<0 or Repale<0")), 0);
+    EXPECT_EQ(value_int(db().scalar("select count(*) from interrog where Repcas<0 or Repanc<0 or Repale<0")),
+              0);
     EXPECT_EQ(value_int(db().scalar("select count(*) from interrog_sauv")), 0);
     EXPECT_EQ(value_int(db().scalar("select count(*) from demande_sauv")), 0);
   }
@@ -144,7 +150,8 @@ TEST_F(PlacementTest, RequestTablesKeepTheirRows) {
     EXPECT_THROW(simuler_brute(bd()), UserError);
   }
   same("failure");
-  EXPECT_EQ(rows("interrog", "Debut, RW, Client, Rep, Repcas, Repanc, Repale"), before) << "no partial result";
+  EXPECT_EQ(rows("interrog", "Debut, RW, Client, Rep, Repcas, Repanc, Repale"), before)
+      << "no partial result";
   EXPECT_EQ(rows("distrib", "Ordre as Debut, Noeud as RW, D1 as Client, D2, D3, Dest"), distrib);
 }
 

@@ -16,12 +16,14 @@ class StrategyTest : public StoreTest {
   // 01; 11 12; 21 22 (11) 23 24 (12); 31 32 (21) 33 (22) 34 (23) 35 (24);
   // clients 41 42 (31) 43 (32) 44 (33) 45 (34) 46 (35). Root last (highest Ordre).
   static std::vector<NodeSpec> tree5(int bande = 100) {
-    std::vector<NodeSpec> n = {{"41", "31"}, {"42", "31"}, {"43", "32"}, {"44", "33"}, {"45", "34"}, {"46", "35"},
-                               {"31", "21"}, {"32", "21"}, {"33", "22"}, {"34", "23"}, {"35", "24"}, {"21", "11"},
-                               {"22", "11"}, {"23", "12"}, {"24", "12"}, {"11", "01"}, {"12", "01"}, {"01", "01"}};
+    std::vector<NodeSpec> n = {{"41", "31"}, {"42", "31"}, {"43", "32"}, {"44", "33"}, {"45", "34"},
+                               {"46", "35"}, {"31", "21"}, {"32", "21"}, {"33", "22"}, {"34", "23"},
+                               {"35", "24"}, {"21", "11"}, {"22", "11"}, {"23", "12"}, {"24", "12"},
+                               {"11", "01"}, {"12", "01"}, {"01", "01"}};
     for (auto& x : n) x.bande = bande;
     return n;
   }
+
  protected:
   void SetUp() override {
     write_tree(db(), tree5(), 4);
@@ -34,16 +36,18 @@ class StrategyTest : public StoreTest {
       std::int64_t t = ++clock_;
       std::string rw = k < reads ? "0" : "1";
       db().exec("insert into demande (Debut, RW, Client, Dt) values (?, ?, ?, ?)", {t, rw, client, dt});
-      db().exec("insert into interrog (Debut, RW, Client, Dt) values (?, ?, ?, ?)", {t + 1000, rw, client, dt});
+      db().exec("insert into interrog (Debut, RW, Client, Dt) values (?, ?, ?, ?)",
+                {t + 1000, rw, client, dt});
     }
   }
   // nb_donne from demande and client_pot with the clients above Seuil.
   void finish_workload() {
     bd().rebuild_nb_donne();
     db().exec("delete from client_pot");
-    db().exec("insert into client_pot select a.Debut, a.RW, a.Client, a.Dt, '0' from demande a where a.Client in "
-              "(select b.Client from demande b where b.Dt=a.Dt group by b.Client having count(*)>?)",
-              {std::int64_t{bd().settings.Seuil}});
+    db().exec(
+        "insert into client_pot select a.Debut, a.RW, a.Client, a.Dt, '0' from demande a where a.Client in "
+        "(select b.Client from demande b where b.Dt=a.Dt group by b.Client having count(*)>?)",
+        {std::int64_t{bd().settings.Seuil}});
   }
   std::set<std::string> holders(const std::string& col) {
     std::set<std::string> s;
@@ -57,7 +61,8 @@ class StrategyTest : public StoreTest {
     Statement st = db().prepare("select " + cols + " from " + table + " order by Debut, RW, Client");
     while (st.step()) {
       std::string r;
-      for (int i = 0; i < st.column_count(); ++i) r += (st.column_is_null(i) ? "null" : st.column_text(i)) + "|";
+      for (int i = 0; i < st.column_count(); ++i)
+        r += (st.column_is_null(i) ? "null" : st.column_text(i)) + "|";
       out.push_back(r);
     }
     return out;

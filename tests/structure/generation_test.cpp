@@ -59,9 +59,14 @@ TEST_F(GenerationTest, LevelCountFieldRefusesBadValues) {
   struct Case {
     const char* text;
     const char* message;
-  } cases[] = {{"x", kMsgInvalidNumberLower}, {"", kMsgInvalidNumberLower}, {"2.5", kMsgInvalidNumberLower},
-               {"12", kMsgLevelRange},        {"1", kMsgLevelRange},        {"-3", kMsgLevelRange},
-               {"9", ""},                     {"02", ""}};
+  } cases[] = {{"x", kMsgInvalidNumberLower},
+               {"", kMsgInvalidNumberLower},
+               {"2.5", kMsgInvalidNumberLower},
+               {"12", kMsgLevelRange},
+               {"1", kMsgLevelRange},
+               {"-3", kMsgLevelRange},
+               {"9", ""},
+               {"02", ""}};
   for (const auto& k : cases) {
     form.level_count = 5;
     EXPECT_EQ(message_of([&] { form.leave_level_count(k.text); }), k.message) << k.text;
@@ -119,7 +124,8 @@ TEST_F(GenerationTest, ReplicaTotalsAreHalfTheReplicableNodesAndAtLeastOnePerLev
     form.build_levels();
     for (int level = 0; level < 4; ++level) {
       bool want = std::find(k.flagged.begin(), k.flagged.end(), level) != k.flagged.end();
-      std::string have = value_text(db().scalar("select Repliq from niveau where Niveau=?", {std::int64_t{level}}));
+      std::string have =
+          value_text(db().scalar("select Repliq from niveau where Niveau=?", {std::int64_t{level}}));
       if (want != (have == "O")) {
         form.toggle_repliq(level);
         if (want && have.empty()) form.toggle_repliq(level);
@@ -167,7 +173,8 @@ TEST_F(GenerationTest, FourLevelsGiveThirtyOneNodesNumberedDeepestFirst) {
     int first, last;
   } ranges[] = {{'4', 1, 16}, {'3', 17, 24}, {'2', 25, 28}, {'1', 29, 30}, {'0', 31, 31}};
   for (const auto& r : ranges) {
-    Statement st = db().prepare("select min(Ordre), max(Ordre), count(*) from distrib where substr(Noeud,1,1)=?");
+    Statement st =
+        db().prepare("select min(Ordre), max(Ordre), count(*) from distrib where substr(Noeud,1,1)=?");
     st.bind(1, std::string(1, r.level));
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.column_int(0), r.first) << r.level;
@@ -225,9 +232,9 @@ TEST_F(GenerationTest, EachLevelReceivesExactlyTheWantedReplicas) {
     db().exec("update niveau set Nb_repliq2=1, Nb_repliq3=4, Nb_repliq4=2 where Niveau=2");
     form.finish();
     auto held = [&](const char* col, char level) {
-      return value_int(db().scalar(std::string("select count(*) from distrib where ") + col +
-                                       ">=0 and substr(Noeud,1,1)=?",
-                                   {std::string(1, level)}));
+      return value_int(db().scalar(
+          std::string("select count(*) from distrib where ") + col + ">=0 and substr(Noeud,1,1)=?",
+          {std::string(1, level)}));
     };
     EXPECT_EQ(held("D2", '3'), 8);  // every node of the level
     EXPECT_EQ(held("D3", '3'), 3);

@@ -16,10 +16,12 @@ void generate_structure(Tbd& bd, const StructureSpec& spec) {
   for (int level = 0; level < spec.levels; ++level) {
     bool want = std::find(spec.replicated_levels.begin(), spec.replicated_levels.end(), level) !=
                 spec.replicated_levels.end();
-    bool have = value_text(bd.db().scalar("select Repliq from niveau where Niveau=?", {std::int64_t{level}})) == "O";
+    bool have =
+        value_text(bd.db().scalar("select Repliq from niveau where Niveau=?", {std::int64_t{level}})) == "O";
     while (have != want) {
       form.toggle_repliq(level);
-      have = value_text(bd.db().scalar("select Repliq from niveau where Niveau=?", {std::int64_t{level}})) == "O";
+      have = value_text(bd.db().scalar("select Repliq from niveau where Niveau=?", {std::int64_t{level}})) ==
+             "O";
     }
   }
   form.distribute_nodes();

@@ -90,8 +90,8 @@ TEST_P(DrawOrderTest, DrawsClientGapKindItemInThatOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, DrawOrderTest,
-                         ::testing::Values(DrawCase{false, false}, DrawCase{true, false}, DrawCase{false, true},
-                                           DrawCase{true, true}));
+                         ::testing::Values(DrawCase{false, false}, DrawCase{true, false},
+                                           DrawCase{false, true}, DrawCase{true, true}));
 
 TEST_F(DistribReqTest, BothBoxesGiveReadsOfItemOneAndClosingListsOnlyItemOne) {
   write_two_level_tree(db(), 8);
@@ -167,11 +167,9 @@ TEST_F(DistribReqTest, CountGridsFollowTheirOrders) {
   insert_requests(db(), "demande", rows);
   Tdistrib_req_f form(bd());
   form.on_show();
-  EXPECT_EQ(form.by_item_client, (std::vector<ItemClientCount>{{"1", "22", 2},
-                                                               {"2", "21", 2},
-                                                               {"1", "21", 1},
-                                                               {"1", "210", 1},
-                                                               {"2", "23", 1}}));
+  EXPECT_EQ(form.by_item_client,
+            (std::vector<ItemClientCount>{
+                {"1", "22", 2}, {"2", "21", 2}, {"1", "21", 1}, {"1", "210", 1}, {"2", "23", 1}}));
   // Per item: every read count first, then the writes, clients in text order.
   EXPECT_EQ(form.by_item_kind_client, (std::vector<ItemKindClientCount>{{"1", "21", "0", 1},
                                                                         {"1", "22", "0", 1},

@@ -45,9 +45,10 @@ struct FieldCase {
 };
 
 TEST_F(ParamReplTest, WholeNumberBoxesAreRewrittenOrRefused) {
-  const FieldCase cases[] = {{"007", "7", nullptr},  {"+4", "4", nullptr},        {" 12 ", "12", nullptr},
-                             {"-3", "-3", nullptr},  {"1.5", nullptr, nullptr},   {"x", nullptr, nullptr},
-                             {"", nullptr, nullptr}, {"99999999999", nullptr, nullptr}};
+  const FieldCase cases[] = {{"007", "7", nullptr},     {"+4", "4", nullptr},
+                             {" 12 ", "12", nullptr},   {"-3", "-3", nullptr},
+                             {"1.5", nullptr, nullptr}, {"x", nullptr, nullptr},
+                             {"", nullptr, nullptr},    {"99999999999", nullptr, nullptr}};
   for (const auto& c : cases) {
     Tparam_repl_f form = shown();
     for (int box : {1, 2}) {
@@ -167,8 +168,10 @@ TEST_F(ParamReplTest, ChangeFamilyMovesTenPercentAndMovedRequestsAreNotPotential
   EXPECT_EQ(bd().ctx.change_count, 3);
   EXPECT_EQ(form.last_proba.moves, 3);
   EXPECT_EQ(count("select count(*) from interrog where Dt='1' and Client not in ('21','22','23')"), 3);
-  EXPECT_EQ(count("select count(*) from interrog where Dt='1' and Client not in ('21','22','23') and Pot='0'"), 3);
-  EXPECT_EQ(count("select count(*) from interrog where Dt='1' and Client in ('21','22','23') and Pot='1'"), 27);
+  EXPECT_EQ(
+      count("select count(*) from interrog where Dt='1' and Client not in ('21','22','23') and Pot='0'"), 3);
+  EXPECT_EQ(count("select count(*) from interrog where Dt='1' and Client in ('21','22','23') and Pot='1'"),
+            27);
   // client_pot was selected again from the untouched demande.
   EXPECT_EQ(count("select count(*) from client_pot where Dt='1'"), 30);
   EXPECT_EQ(load_settings(db()).Pot, -1);
@@ -226,7 +229,8 @@ TEST_F(ParamReplTest, AppliquerRefusesABoxThatIsNotAWholeNumberAndStoresNothing)
     }
     EXPECT_EQ(form.focus, box == 1 ? Focus::edit1 : box == 2 ? Focus::edit2 : Focus::edit3);
     EXPECT_EQ(bd().settings, memory);
-    for (std::size_t i = 0; i < tables.size(); ++i) EXPECT_EQ(snapshot(db(), tables[i]), before[i]) << tables[i];
+    for (std::size_t i = 0; i < tables.size(); ++i)
+      EXPECT_EQ(snapshot(db(), tables[i]), before[i]) << tables[i];
   }
 }
 

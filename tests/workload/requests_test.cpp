@@ -19,14 +19,17 @@ class RequestsTest : public StoreTest {
   std::map<std::string, std::string> pot_by_key() {
     std::map<std::string, std::string> out;
     Statement st = db().prepare("select Debut, RW, Client, Pot from interrog");
-    while (st.step()) out[st.column_text(0) + "/" + st.column_text(1) + "/" + st.column_text(2)] = st.column_text(3);
+    while (st.step())
+      out[st.column_text(0) + "/" + st.column_text(1) + "/" + st.column_text(2)] = st.column_text(3);
     return out;
   }
 };
 
 TEST_F(RequestsTest, SuiteReqShiftsByGreatestDebutPlusOne) {
   std::vector<Req> rows;
-  for (int i = 0; i < 40; ++i) rows.push_back({i == 39 ? 37 : i % 37, i % 2 ? "1" : "0", "2" + std::to_string(i % 9 + 1), std::to_string(i % 4 + 1)});
+  for (int i = 0; i < 40; ++i)
+    rows.push_back({i == 39 ? 37 : i % 37, i % 2 ? "1" : "0", "2" + std::to_string(i % 9 + 1),
+                    std::to_string(i % 4 + 1)});
   // Unique keys: make (Debut, RW, Client) distinct by construction.
   std::set<std::tuple<std::int64_t, std::string, std::string>> seen;
   std::vector<Req> unique;
@@ -62,10 +65,10 @@ class SelectionTest : public RequestsTest, public ::testing::WithParamInterface<
 TEST_P(SelectionTest, OnlyClientsAboveTheThresholdForAnItemArePotential) {
   const char* table = GetParam() == PotSource::demande ? "demande" : "interrog";
   std::vector<Req> rows;
-  for (auto& r : burst("21", "2", 7, 0, 2)) rows.push_back(r);   // 7 of item 2: potential
-  for (auto& r : burst("22", "2", 6, 0, 2)) rows.push_back(r);   // exactly 6: not
+  for (auto& r : burst("21", "2", 7, 0, 2)) rows.push_back(r);       // 7 of item 2: potential
+  for (auto& r : burst("22", "2", 6, 0, 2)) rows.push_back(r);       // exactly 6: not
   for (auto& r : burst("23", "1", 7, 0, 3, "1")) rows.push_back(r);  // 7 of item 1: potential
-  for (auto& r : burst("23", "3", 3, 1, 3)) rows.push_back(r);   // but not for item 3
+  for (auto& r : burst("23", "3", 3, 1, 3)) rows.push_back(r);       // but not for item 3
   insert_requests(db(), table, rows);
   bd().settings.Seuil = 6;
   EXPECT_EQ(select_potentiels(bd(), GetParam()), 14);
@@ -165,8 +168,9 @@ TEST_F(ProbaTest, ReceiverIsNeitherBusyAtThatTimeNorPotentialForTheItem) {
     bd().ctx.change_count = 10;
     proba(bd());
     Statement st = db().prepare("select Client from interrog where Dt='1' and Debut<100");
-    while (st.step()) EXPECT_TRUE(st.column_text(0) == "24" || st.column_text(0) == "25" || st.column_text(0) == "21")
-        << st.column_text(0);
+    while (st.step())
+      EXPECT_TRUE(st.column_text(0) == "24" || st.column_text(0) == "25" || st.column_text(0) == "21")
+          << st.column_text(0);
     EXPECT_GT(count("select count(*) from interrog where Dt='1' and Debut<100 and Client<>'21'"), 0);
     // Requests of 23 may move too, but never onto 21 while 21 is potential.
     // tx is not committed: every seed starts from the same tables.
@@ -201,7 +205,9 @@ TEST_F(RequestsTest, ChangeStepOnAGeneratedWorkloadKeepsOneRequestPerClientAndTi
     bd().ctx.change_count = static_cast<double>(pool / 2);
     ProbaResult r = proba(bd());
     EXPECT_GT(r.moves, 0);
-    EXPECT_EQ(count("select count(*) from (select Debut, Client from interrog group by Debut, Client having count(*)>1)"), 0);
+    EXPECT_EQ(count("select count(*) from (select Debut, Client from interrog group by Debut, Client having "
+                    "count(*)>1)"),
+              0);
     auto after = requests(db(), "interrog");
     ASSERT_EQ(after.size(), before.size());
     std::set<Req> old_rows(before.begin(), before.end());

@@ -52,9 +52,10 @@ inline void insert_requests(Database& db, const char* table, const std::vector<R
 // Rows of demande or interrog (Debut, RW, Client, Dt) in key order.
 inline std::vector<Req> requests(Database& db, const char* table) {
   std::vector<Req> out;
-  Statement st = db.prepare(std::string("select Debut, RW, Client, Dt from ") + table +
-                            " order by Debut, RW, Client");
-  while (st.step()) out.push_back({st.column_int(0), st.column_text(1), st.column_text(2), st.column_text(3)});
+  Statement st =
+      db.prepare(std::string("select Debut, RW, Client, Dt from ") + table + " order by Debut, RW, Client");
+  while (st.step())
+    out.push_back({st.column_int(0), st.column_text(1), st.column_text(2), st.column_text(3)});
   return out;
 }
 

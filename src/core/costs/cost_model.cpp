@@ -23,7 +23,8 @@ PlacementCosts::PlacementCosts(const GridTree& tree, PathPricer& pricer)
   std::sort(order.begin(), order.end(), [&](int a, int b) {
     return tree.nodes[static_cast<std::size_t>(a)].noeud < tree.nodes[static_cast<std::size_t>(b)].noeud;
   });
-  for (std::size_t i = 0; i < order.size(); ++i) rank_[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+  for (std::size_t i = 0; i < order.size(); ++i)
+    rank_[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
 }
 
 void PlacementCosts::begin(const std::vector<int>& column, Quorums quorums, Protocol protocol) {
@@ -34,15 +35,17 @@ void PlacementCosts::begin(const std::vector<int>& column, Quorums quorums, Prot
   for (std::size_t i = 0; i < column.size(); ++i)
     if (column[i] >= 0) holders_.push_back(static_cast<int>(i));
   holders_by_id_ = holders_;
-  std::sort(holders_by_id_.begin(), holders_by_id_.end(),
-            [&](int a, int b) { return rank_[static_cast<std::size_t>(a)] < rank_[static_cast<std::size_t>(b)]; });
+  std::sort(holders_by_id_.begin(), holders_by_id_.end(), [&](int a, int b) {
+    return rank_[static_cast<std::size_t>(a)] < rank_[static_cast<std::size_t>(b)];
+  });
 }
 
 std::vector<PairRow> PlacementCosts::pair_rows() const {
   std::vector<PairRow> rows;
   for (std::size_t i = 0; i < holders_by_id_.size(); ++i)
     for (std::size_t j = i + 1; j < holders_by_id_.size(); ++j)
-      rows.push_back({holders_by_id_[i], holders_by_id_[j], pricer_.pair(holders_by_id_[i], holders_by_id_[j])});
+      rows.push_back(
+          {holders_by_id_[i], holders_by_id_[j], pricer_.pair(holders_by_id_[i], holders_by_id_[j])});
   return rows;
 }
 

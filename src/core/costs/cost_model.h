@@ -69,10 +69,10 @@ class PlacementCosts {
  private:
   struct PerDest {
     std::uint64_t stamp = 0;
-    double rowa_sum = 0;       // sum of the maj rows naming dest
-    double rowa_propa = 0;     // level + 1 plus the directed costs, in tree order
-    std::vector<double> sym;   // maj rows naming dest, ascending (vote)
-    std::vector<double> dir;   // directed costs from dest, ascending (vote)
+    double rowa_sum = 0;      // sum of the maj rows naming dest
+    double rowa_propa = 0;    // level + 1 plus the directed costs, in tree order
+    std::vector<double> sym;  // maj rows naming dest, ascending (vote)
+    std::vector<double> dir;  // directed costs from dest, ascending (vote)
   };
   PerDest& per(int dest);
   std::vector<int> rank_;  // position of each node in identifier order

@@ -57,7 +57,8 @@ PathPricer::PathPricer(const GridTree& tree, int data_size_mb)
       cache_(tree.nodes.size() * tree.nodes.size(), std::numeric_limits<double>::quiet_NaN()) {}
 
 double PathPricer::hop(int prev, int next) const {
-  return hop_cost(tree_.nodes[static_cast<std::size_t>(prev)], tree_.nodes[static_cast<std::size_t>(next)], size_);
+  return hop_cost(tree_.nodes[static_cast<std::size_t>(prev)], tree_.nodes[static_cast<std::size_t>(next)],
+                  size_);
 }
 
 double PathPricer::path(const std::vector<int>& nodes) const {

@@ -41,9 +41,7 @@ std::pair<int, std::string> dest_and_path(Tbd& bd, const GridTree& tree, const s
   return {node_or_fail(tree, st.column_text(0)), st.column_is_null(1) ? std::string() : st.column_text(1)};
 }
 
-void set_field(Tbd& bd, const char* sql, double v, const std::string& node) {
-  bd.db().exec(sql, {v, node});
-}
+void set_field(Tbd& bd, const char* sql, double v, const std::string& node) { bd.db().exec(sql, {v, node}); }
 
 }  // namespace
 
@@ -120,11 +118,15 @@ void store_transf_cout(Tbd& bd, Protocol protocol, Quorums q) {
     upd.run();
   }
   if (protocol == Protocol::Rowa)
-    db.exec("update interrog set Rep=(select b.Maj+b.Transfert from distrib b where interrog.Client=b.Noeud) "
-            "where RW='1'");
+    db.exec(
+        "update interrog set Rep=(select b.Maj+b.Transfert from distrib b where interrog.Client=b.Noeud) "
+        "where RW='1'");
   else
-    db.exec("update interrog set Rep=(select b.Maj from distrib b where interrog.Client=b.Noeud) where RW='1'");
-  db.exec("update interrog set Rep=(select b.Transfert from distrib b where interrog.Client=b.Noeud) where RW='0'");
+    db.exec(
+        "update interrog set Rep=(select b.Maj from distrib b where interrog.Client=b.Noeud) where RW='1'");
+  db.exec(
+      "update interrog set Rep=(select b.Transfert from distrib b where interrog.Client=b.Noeud) where "
+      "RW='0'");
   db.exec("update interrog set Dest=(select b.Dest from distrib b where interrog.Client=b.Noeud)");
   tx.commit();
 }
@@ -188,7 +190,9 @@ double Tappli_quorum_f::cout_chemin(const std::string& path, const std::string& 
 }
 void Tappli_quorum_f::chemin_repl_repl() { store_chemin_repl_repl(bd_); }
 void Tappli_quorum_f::transf_cout() { store_transf_cout(bd_, Protocol::Vote, quorums()); }
-void Tappli_quorum_f::propa_Maj(const std::string& node) { store_propa_maj(bd_, Protocol::Vote, quorums(), node); }
+void Tappli_quorum_f::propa_Maj(const std::string& node) {
+  store_propa_maj(bd_, Protocol::Vote, quorums(), node);
+}
 void Tappli_quorum_f::transf(const std::string& node) { store_transf(bd_, Protocol::Vote, quorums(), node); }
 
 }  // namespace taviron

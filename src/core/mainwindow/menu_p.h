@@ -17,12 +17,12 @@ void startup_store_steps(Tbd& bd, int window_width);
 
 // The enabled state of the menu items that follow Simul.
 struct MenuStates {
-  bool simul_stratg = true;   // "&Simulation des stratégies"
-  bool simul_plac = false;    // "Simulation / placements fixes"
-  bool auto_stratg = true;    // "&Automatique" / "&Stratégies"
-  bool auto_plac = false;     // "&Automatique" / "&Placements"
-  bool auto_chang = false;    // "&Automatique" / "&Changement"
-  bool nouveaux = false;      // "Nouveaux Clients potentiels"
+  bool simul_stratg = true;        // "&Simulation des stratégies"
+  bool simul_plac = false;         // "Simulation / placements fixes"
+  bool auto_stratg = true;         // "&Automatique" / "&Stratégies"
+  bool auto_plac = false;          // "&Automatique" / "&Placements"
+  bool auto_chang = false;         // "&Automatique" / "&Changement"
+  bool nouveaux = false;           // "Nouveaux Clients potentiels"
   bool struct_placements = false;  // "&Resultats" / "&Structures" / "Placement1", "Placement2"
   bool operator==(const MenuStates&) const = default;
 };

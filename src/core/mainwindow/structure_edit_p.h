@@ -20,8 +20,8 @@ struct PanelColour {
 
 // What the view must do after an edit.
 struct EditOutcome {
-  bool changed = false;  // the store was written (and the replica lookup ran)
-  bool redraw = false;   // rebuild every panel and line (dessiner)
+  bool changed = false;               // the store was written (and the replica lookup ran)
+  bool redraw = false;                // rebuild every panel and line (dessiner)
   std::vector<PanelColour> recolour;  // panels to repaint red or navy in place
 };
 

@@ -55,7 +55,8 @@ std::vector<FatherLine> father_lines(Tbd& bd) {
   q.add("select a.* , b.x perex, b.y perey ").add("from distrib a, distrib b").add("where a.pere=b.noeud");
   Cursor c = q.open();
   for (c.first(); !c.eof(); c.next()) {
-    lines.push_back({static_cast<int>(c.integer("X")) + kLineOffset, static_cast<int>(c.integer("Y")) + kLineOffset,
+    lines.push_back({static_cast<int>(c.integer("X")) + kLineOffset,
+                     static_cast<int>(c.integer("Y")) + kLineOffset,
                      static_cast<int>(c.integer("perex")) + kLineOffset,
                      static_cast<int>(c.integer("perey")) + kLineOffset});
   }

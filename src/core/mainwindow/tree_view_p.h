@@ -24,8 +24,8 @@ struct NodePanel {
   std::string name;     // "a" + Ordre
   std::string caption;  // Noeud
   int x = 0, y = 0;
-  bool red = false;     // holds a replica of item 1 (D1 >= 0)
-  std::string hint;     // bandwidth text, then for red nodes "\rData V" + writes of item 1
+  bool red = false;        // holds a replica of item 1 (D1 >= 0)
+  std::string hint;        // bandwidth text, then for red nodes "\rData V" + writes of item 1
   bool has_popup = false;  // not a client
 };
 

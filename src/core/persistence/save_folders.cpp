@@ -57,8 +57,7 @@ fs::path folder_from_input(const fs::path& root, const std::string& text) {
   if (text.empty()) return refuse("nom vide");
   if (text.find_first_of("\"'\\`") != std::string::npos) return refuse("caractère interdit");
   fs::path p(text);
-  if (p.is_absolute() || p.has_root_name() || p.has_root_directory())
-    return refuse("chemin absolu");
+  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return refuse("chemin absolu");
   fs::path rel;
   for (const auto& part : p) {
     if (part == ".." || part == ".") return refuse("« . » et « .. » sont interdits");

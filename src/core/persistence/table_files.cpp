@@ -95,9 +95,10 @@ void save_table_file(Database& db, std::string_view table, const fs::path& file)
       copy->exec(create_table_sql(def, def.name));
       std::string marks;
       for (std::size_t i = 0; i < def.columns.size(); ++i) marks += i ? ", ?" : "?";
-      Statement ins = copy->prepare("insert into " + sql_name(def.name) + " (" + column_list(def) + ") values (" +
-                                    marks + ")");
-      Statement sel = db.prepare("select " + column_list(def) + " from " + sql_name(def.name) + " order by rowid");
+      Statement ins = copy->prepare("insert into " + sql_name(def.name) + " (" + column_list(def) +
+                                    ") values (" + marks + ")");
+      Statement sel =
+          db.prepare("select " + column_list(def) + " from " + sql_name(def.name) + " order by rowid");
       while (sel.step()) {
         for (int i = 0; i < static_cast<int>(def.columns.size()); ++i) ins.bind(i + 1, sel.column(i));
         ins.run();
@@ -123,7 +124,8 @@ void load_table_file(Database& db, std::string_view table, const fs::path& file)
   }
   std::vector<std::vector<Value>> rows;
   {
-    Statement sel = copy->prepare("select " + cols + " from " + sql_name(shape.table_name) + " order by rowid");
+    Statement sel =
+        copy->prepare("select " + cols + " from " + sql_name(shape.table_name) + " order by rowid");
     while (sel.step()) {
       std::vector<Value> r;
       for (int i = 0; i < sel.column_count(); ++i) r.push_back(sel.column(i));

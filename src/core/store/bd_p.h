@@ -25,8 +25,7 @@ class Tbd {
  public:
   // Store connection preparation: creates <program_folder>/data if needed, opens
   // simul.db there and creates every missing table. building_levels := false.
-  explicit Tbd(std::filesystem::path program_folder,
-               std::optional<std::uint64_t> seed = std::nullopt);
+  explicit Tbd(std::filesystem::path program_folder, std::optional<std::uint64_t> seed = std::nullopt);
   Tbd(const Tbd&) = delete;
   Tbd& operator=(const Tbd&) = delete;
 

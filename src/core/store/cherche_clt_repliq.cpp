@@ -81,7 +81,8 @@ ClientPath finish_path(const GridTree& tree, int client, const CandidatePath* be
   r.pere_dest = tree.nodes[static_cast<std::size_t>(r.dest)].father;
   r.avant = best->last_climbed;
   if (r.dest == client || r.avant < 0 ||
-      !(tree.nodes[static_cast<std::size_t>(r.avant)].level > tree.nodes[static_cast<std::size_t>(r.dest)].level))
+      !(tree.nodes[static_cast<std::size_t>(r.avant)].level >
+        tree.nodes[static_cast<std::size_t>(r.dest)].level))
     r.avant = r.pere_dest;
   return r;
 }
@@ -169,10 +170,14 @@ std::vector<ClientPath> lookup_layered(const GridTree& tree, const std::vector<c
     int f = tree.nodes[i].father;
     if (f != static_cast<int>(i)) children[static_cast<std::size_t>(f)].push_back(static_cast<int>(i));
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return tree.nodes[static_cast<std::size_t>(a)].level > tree.nodes[static_cast<std::size_t>(b)].level; });
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return tree.nodes[static_cast<std::size_t>(a)].level > tree.nodes[static_cast<std::size_t>(b)].level;
+  });
   std::vector<Down> down(n);
-  auto via = [&](int child) { return "-" + tree.nodes[static_cast<std::size_t>(child)].noeud + down[static_cast<std::size_t>(child)].text; };
+  auto via = [&](int child) {
+    return "-" + tree.nodes[static_cast<std::size_t>(child)].noeud +
+           down[static_cast<std::size_t>(child)].text;
+  };
   for (int v : order) {
     Down& best = down[static_cast<std::size_t>(v)];
     if (holds[static_cast<std::size_t>(v)]) {

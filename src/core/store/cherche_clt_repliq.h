@@ -34,10 +34,10 @@ inline constexpr int kNoPathLength = 101;
 
 struct ClientPath {
   int client = -1;
-  int dest = -1;       // serving holder, -1 when no node holds the item
-  int avant = -1;      // node just before dest on the path
-  int pere_dest = -1;  // father of dest
-  std::string chemin;  // path text, empty when no holder
+  int dest = -1;          // serving holder, -1 when no node holds the item
+  int avant = -1;         // node just before dest on the path
+  int pere_dest = -1;     // father of dest
+  std::string chemin;     // path text, empty when no holder
   std::vector<int> path;  // node indices, client first
   int last_climbed = -1;  // last node climbed on the client's side
 };

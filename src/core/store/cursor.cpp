@@ -147,7 +147,8 @@ bool Cursor::locate(std::string_view field, const Value& value, bool case_insens
   std::string wanted = value_text(value);
   if (case_insensitive) wanted = lower(wanted);
   for (std::size_t i = 0; i < visible_.size(); ++i) {
-    std::string have = value_text(rows_[static_cast<std::size_t>(visible_[i])].values[static_cast<std::size_t>(col)]);
+    std::string have =
+        value_text(rows_[static_cast<std::size_t>(visible_[i])].values[static_cast<std::size_t>(col)]);
     if (case_insensitive) have = lower(have);
     if (have == wanted) {
       if (state_ == CursorState::Edit || state_ == CursorState::Insert) post();
@@ -236,8 +237,9 @@ void Cursor::post() {
       marks += "?";
       params.push_back(buffer_[i]);
     }
-    std::string sql = params.empty() ? "insert into \"" + table_->name + "\" default values"
-                                     : "insert into \"" + table_->name + "\" (" + cols + ") values (" + marks + ")";
+    std::string sql = params.empty()
+                          ? "insert into \"" + table_->name + "\" default values"
+                          : "insert into \"" + table_->name + "\" (" + cols + ") values (" + marks + ")";
     db_->exec(sql, params);
     rowid = db_->last_insert_rowid();
   }

@@ -100,8 +100,9 @@ bool Statement::column_is_null(int i) const { return sqlite3_column_type(stmt_, 
 std::unique_ptr<Database> Database::open(const std::filesystem::path& file, OpenMode mode) {
   sqlite3* db = nullptr;
   // One connection is used by one thread at a time: no per-call mutex.
-  int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-              SQLITE_OPEN_NOMUTEX;
+  int flags =
+      (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+      SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : "sqlite3_open";
@@ -112,7 +113,9 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
   sqlite3_busy_timeout(db, 2000);
   // The whole store fits in a 32 MB page cache; temporary b-trees stay in memory.
   if (mode == OpenMode::Store)
-    d->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768; PRAGMA temp_store=MEMORY;");
+    d->exec(
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768; PRAGMA "
+        "temp_store=MEMORY;");
   return d;
 }
 

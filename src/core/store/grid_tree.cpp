@@ -27,14 +27,18 @@ GridTree load_grid_tree(Database& db) {
     n.noeud = st.column_text(1);
     n.pere = st.column_text(2);
     n.bande = static_cast<int>(st.column_int(3));
-    for (int k = 0; k < 4; ++k) n.d[static_cast<std::size_t>(k)] = st.column_is_null(4 + k) ? -1 : static_cast<int>(st.column_int(4 + k));
+    for (int k = 0; k < 4; ++k)
+      n.d[static_cast<std::size_t>(k)] =
+          st.column_is_null(4 + k) ? -1 : static_cast<int>(st.column_int(4 + k));
     n.level = n.noeud.empty() ? '\0' : n.noeud[0];
     t.nodes.push_back(std::move(n));
   }
-  std::sort(t.nodes.begin(), t.nodes.end(), [](const GridNode& a, const GridNode& b) { return a.ordre < b.ordre; });
+  std::sort(t.nodes.begin(), t.nodes.end(),
+            [](const GridNode& a, const GridNode& b) { return a.ordre < b.ordre; });
   t.by_noeud.reserve(t.nodes.size());
   for (std::size_t i = 0; i < t.nodes.size(); ++i) t.by_noeud.emplace(t.nodes[i].noeud, static_cast<int>(i));
-  char client_char = t.client_level >= 0 && t.client_level <= 9 ? static_cast<char>('0' + t.client_level) : '\0';
+  char client_char =
+      t.client_level >= 0 && t.client_level <= 9 ? static_cast<char>('0' + t.client_level) : '\0';
   for (std::size_t i = 0; i < t.nodes.size(); ++i) {
     GridNode& n = t.nodes[i];
     int f = t.index_of(n.pere);

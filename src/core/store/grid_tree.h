@@ -17,9 +17,9 @@ struct GridNode {
   int ordre = 0;
   std::string noeud;
   std::string pere;
-  int father = -1;       // index of the father in GridTree::nodes; the root points to itself
-  char level = '0';      // first character of the identifier
-  int bande = 0;         // bandwidth of the link to the father, MB/s
+  int father = -1;                       // index of the father in GridTree::nodes; the root points to itself
+  char level = '0';                      // first character of the identifier
+  int bande = 0;                         // bandwidth of the link to the father, MB/s
   std::array<int, 4> d{-1, -1, -1, -1};  // replica states of items 1..4
 };
 

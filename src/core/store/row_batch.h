@@ -27,7 +27,8 @@ class RowBatch {
   void flush();
 
  private:
-  RowBatch(Database& db, std::string head, std::string tail, int width, std::string single_sql, bool key_first);
+  RowBatch(Database& db, std::string head, std::string tail, int width, std::string single_sql,
+           bool key_first);
   std::string sql(int rows) const;
   void write(int rows);
 

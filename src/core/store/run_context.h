@@ -17,9 +17,9 @@ struct RunContext {
   int campaign_max = 0;
   int pot_count = 0;
   double change_count = 0;
-  bool building_levels = false;     // the level table is being rebuilt
+  bool building_levels = false;  // the level table is being rebuilt
   bool tree_drawn = false;
-  std::string move_source;          // Ordre of the node whose replica moves
+  std::string move_source;  // Ordre of the node whose replica moves
 };
 
 }  // namespace taviron

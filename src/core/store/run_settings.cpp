@@ -27,13 +27,15 @@ void store_settings(Database& db, const RunSettings& s) {
                           std::int64_t{s.Pot},   std::int64_t{s.Simul},   std::int64_t{s.Seuil_anc},
                           std::int64_t{s.Prob},  std::int64_t{s.Nb_ecr}};
   if (value_int(db.scalar("select count(*) from entete")) == 0) {
-    db.exec("insert into entete (Seuil, Attente, Rowa, Pot, Simul, Seuil_anc, Prob, Nb_ecr) "
-            "values (?, ?, ?, ?, ?, ?, ?, ?)",
-            v);
+    db.exec(
+        "insert into entete (Seuil, Attente, Rowa, Pot, Simul, Seuil_anc, Prob, Nb_ecr) "
+        "values (?, ?, ?, ?, ?, ?, ?, ?)",
+        v);
   } else {
-    db.exec("update entete set Seuil=?, Attente=?, Rowa=?, Pot=?, Simul=?, Seuil_anc=?, Prob=?, Nb_ecr=? "
-            "where rowid=(select min(rowid) from entete)",
-            v);
+    db.exec(
+        "update entete set Seuil=?, Attente=?, Rowa=?, Pot=?, Simul=?, Seuil_anc=?, Prob=?, Nb_ecr=? "
+        "where rowid=(select min(rowid) from entete)",
+        v);
   }
   tx.commit();
 }

@@ -7,14 +7,14 @@ namespace taviron {
 class Database;
 
 struct RunSettings {
-  int Seuil = 6;            // access-count threshold
-  bool Attente = false;     // "Latence": stored, read by no computation
-  int Rowa = 0;             // 0 ROWA, 1 majority vote
-  int Pot = 0;              // 0 potential clients, 1 all clients, -1 none
-  bool Seuil_anc = false;   // best ancestor without threshold
-  int Simul = 0;            // 0 strategies, 1 placements, 2 change
-  int Prob = 0;             // change rate in percent
-  int Nb_ecr = 1;           // reads turned into writes per campaign step
+  int Seuil = 6;           // access-count threshold
+  bool Attente = false;    // "Latence": stored, read by no computation
+  int Rowa = 0;            // 0 ROWA, 1 majority vote
+  int Pot = 0;             // 0 potential clients, 1 all clients, -1 none
+  bool Seuil_anc = false;  // best ancestor without threshold
+  int Simul = 0;           // 0 strategies, 1 placements, 2 change
+  int Prob = 0;            // change rate in percent
+  int Nb_ecr = 1;          // reads turned into writes per campaign step
 
   bool operator==(const RunSettings&) const = default;
 };

@@ -11,8 +11,7 @@ namespace taviron {
 namespace {
 
 bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
@@ -26,26 +25,34 @@ ColumnDef tx(std::string n, int w, bool req = false) { return {std::move(n), Col
 std::vector<ColumnDef> request_columns(bool with_pot) {
   // interrog keeps Dt after the result columns; demande keeps it after Dest.
   if (!with_pot) {
-    return {si("Debut"), tx("RW", 1), tx("Client", 3), tx("Dest", 3), tx("Dt", 1),
-            fl("Transfert"), fl("Attente"), fl("Maj"), fl("Rep"), fl("Repcas"), fl("Repcli"),
-            fl("Repper"), fl("Repanc"), fl("Repale"), fl("Repale2")};
+    return {si("Debut"),     tx("RW", 1),   tx("Client", 3), tx("Dest", 3), tx("Dt", 1),
+            fl("Transfert"), fl("Attente"), fl("Maj"),       fl("Rep"),     fl("Repcas"),
+            fl("Repcli"),    fl("Repper"),  fl("Repanc"),    fl("Repale"),  fl("Repale2")};
   }
-  return {si("Debut"), tx("RW", 1), tx("Client", 3), tx("Dest", 3), fl("Transfert"), fl("Attente"),
-          fl("Maj"), fl("Rep"), fl("Repcas"), fl("Repcli"), fl("Repper"), fl("Repanc"),
-          fl("Repale"), fl("Repale2"), tx("Dt", 1), tx("Pot", 1)};
+  return {si("Debut"),  tx("RW", 1),   tx("Client", 3), tx("Dest", 3), fl("Transfert"), fl("Attente"),
+          fl("Maj"),    fl("Rep"),     fl("Repcas"),    fl("Repcli"),  fl("Repper"),    fl("Repanc"),
+          fl("Repale"), fl("Repale2"), tx("Dt", 1),     tx("Pot", 1)};
 }
 
 std::vector<TableDef> make_tables() {
   std::vector<TableDef> t;
   t.push_back({"niveau",
-               {si("Niveau", true), si("Nb_noeud"), tx("Repliq", 1), si("Initial"), si("Decalage"),
-                si("Bande"), si("Nb_repliq1"), si("Nb_repliq2"), si("Nb_repliq3"), si("Nb_repliq4"),
+               {si("Niveau", true),
+                si("Nb_noeud"),
+                tx("Repliq", 1),
+                si("Initial"),
+                si("Decalage"),
+                si("Bande"),
+                si("Nb_repliq1"),
+                si("Nb_repliq2"),
+                si("Nb_repliq3"),
+                si("Nb_repliq4"),
                 {"Taille", ColType::Integer, 0, false, true}},
                {"Niveau"}});
   t.push_back({"distrib",
-               {si("Ordre"), tx("Noeud", 3), tx("Avant", 3), tx("Dest", 3), tx("Pere_dest", 3),
-                tx("Pere", 3), fl("Maj"), fl("Transfert"), fl("Attente"), si("X"), si("Y"), si("D1"),
-                si("D1s"), si("Bande"), tx("Chemin", 100), si("Hr"), si("D2"), si("D3"), si("D4")},
+               {si("Ordre"), tx("Noeud", 3), tx("Avant", 3), tx("Dest", 3), tx("Pere_dest", 3), tx("Pere", 3),
+                fl("Maj"), fl("Transfert"), fl("Attente"), si("X"), si("Y"), si("D1"), si("D1s"), si("Bande"),
+                tx("Chemin", 100), si("Hr"), si("D2"), si("D3"), si("D4")},
                {"Ordre"}});
   t.push_back({"demande", request_columns(false), {"Debut", "RW", "Client"}});
   t.push_back({"interrog", request_columns(true), {"Debut", "RW", "Client"}});
@@ -63,10 +70,10 @@ std::vector<TableDef> make_tables() {
   t.push_back({"maj", {tx("Noeud", 3), tx("Dest", 3), fl("Maj")}, {}});
   t.push_back({"majprov", {tx("Dest", 3), fl("Maj")}, {}});
   t.push_back({"son", {tx("Dest", 3), tx("Fils", 3)}, {}});
-  t.push_back({"reponse",
-               {si("Client"), fl("Repcas"), fl("Repcli"), fl("Repper"), fl("Repanc"), fl("Repale"),
-                fl("Repale2")},
-               {}});
+  t.push_back(
+      {"reponse",
+       {si("Client"), fl("Repcas"), fl("Repcli"), fl("Repper"), fl("Repanc"), fl("Repale"), fl("Repale2")},
+       {}});
   t.push_back({"nb_donne", {tx("Dt", 1)}, {}});
   t.push_back({"demande_sauv", request_columns(false), {}});
   t.push_back({"interrog_sauv", request_columns(true), {}});
@@ -169,8 +176,7 @@ std::string replica_column(std::string_view data_item) {
 }
 
 bool is_replica_column(std::string_view column) {
-  return column.size() == 2 && (column[0] == 'D' || column[0] == 'd') && column[1] >= '1' &&
-         column[1] <= '4';
+  return column.size() == 2 && (column[0] == 'D' || column[0] == 'd') && column[1] >= '1' && column[1] <= '4';
 }
 
 }  // namespace taviron

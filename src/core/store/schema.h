@@ -22,9 +22,9 @@ struct ColumnDef {
 };
 
 struct TableDef {
-  std::string name;                  // lower-case table name
-  std::vector<ColumnDef> columns;    // declared order
-  std::vector<std::string> key;      // primary key columns, empty when none
+  std::string name;                // lower-case table name
+  std::vector<ColumnDef> columns;  // declared order
+  std::vector<std::string> key;    // primary key columns, empty when none
 };
 
 // Every table of the data folder.

@@ -23,7 +23,11 @@ struct Heavy {
 class Search {
  public:
   Search(RunFrame& frame, UserPort* progress, std::vector<Heavy> heavy)
-      : f_(frame), tree_(frame.tree), progress_(progress), lookup_(frame.tree), costs_(frame.tree, frame.pricer) {
+      : f_(frame),
+        tree_(frame.tree),
+        progress_(progress),
+        lookup_(frame.tree),
+        costs_(frame.tree, frame.pricer) {
     rows_.resize(heavy.size());
     for (std::size_t i = 0; i < heavy.size(); ++i) {
       rows_[i].client = heavy[i].node;
@@ -60,8 +64,9 @@ class Search {
   double client_cost(std::size_t i, int* dest_out) {
     const Heavy& h = heavy_[i];
     int d = lookup_.dest(h.pos);
-    if (d < 0) throw UserError("La donnée " + f_.item_id() + " n'a aucune réplique pour servir le client " +
-                               tree_.nodes[static_cast<std::size_t>(h.node)].noeud);
+    if (d < 0)
+      throw UserError("La donnée " + f_.item_id() + " n'a aucune réplique pour servir le client " +
+                      tree_.nodes[static_cast<std::size_t>(h.node)].noeud);
     if (dest_out) *dest_out = d;
     ClientCost c = costs_.propa_transf(f_.protocol, d, f_.pricer.pair(h.node, d));
     double r = static_cast<double>(h.r), w = static_cast<double>(h.w);

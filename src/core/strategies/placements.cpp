@@ -61,7 +61,8 @@ bool Tcasc_f::placer_cascade(RunFrame& frame, int seuil) {
 RunOutcome Tcasc_f::proceder(Protocol protocol) {
   RunFrame frame(bd_, protocol);
   int seuil = bd_.settings.Seuil;
-  return run_items(frame, [seuil](RunFrame& f) { return placer_cascade(f, seuil); }, "Repcas", false);
+  return run_items(
+      frame, [seuil](RunFrame& f) { return placer_cascade(f, seuil); }, "Repcas", false);
 }
 RunOutcome Tcasc_f::proceder_rowa() { return proceder(Protocol::Rowa); }
 RunOutcome Tcasc_f::proceder_quorum() { return proceder(Protocol::Vote); }
@@ -75,7 +76,8 @@ bool Tclt_f::placer_client(RunFrame& frame) {
 
 RunOutcome Tclt_f::proceder(Protocol protocol) {
   RunFrame frame(bd_, protocol);
-  return run_items(frame, [](RunFrame& f) { return placer_client(f); }, "Repcli", false);
+  return run_items(
+      frame, [](RunFrame& f) { return placer_client(f); }, "Repcli", false);
 }
 RunOutcome Tclt_f::proceder_rowa() { return proceder(Protocol::Rowa); }
 RunOutcome Tclt_f::proceder_quorum() { return proceder(Protocol::Vote); }
@@ -143,7 +145,8 @@ bool Tcommun_f::placer_commun(RunFrame& frame, int seuil_cousins) {
   }
   // The first untreated row is taken in the table's key order.
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return std::tie(pot[a].debut, pot[a].rw, pot[a].client) < std::tie(pot[b].debut, pot[b].rw, pot[b].client);
+    return std::tie(pot[a].debut, pot[a].rw, pot[a].client) <
+           std::tie(pot[b].debut, pot[b].rw, pot[b].client);
   });
   std::vector<int> asks(tree.nodes.size(), 0);
   for (const DemandRow& r : frame.demande()) {
@@ -185,7 +188,8 @@ bool Tcommun_f::placer_commun(RunFrame& frame, int seuil_cousins) {
 RunOutcome Tcommun_f::proceder(Protocol protocol) {
   RunFrame frame(bd_, protocol);
   int h = bd_.ctx.seuil_cousins;
-  return run_items(frame, [h](RunFrame& f) { return placer_commun(f, h); }, "Repper", false);
+  return run_items(
+      frame, [h](RunFrame& f) { return placer_commun(f, h); }, "Repper", false);
 }
 RunOutcome Tcommun_f::proceder_rowa() { return proceder(Protocol::Rowa); }
 RunOutcome Tcommun_f::proceder_quorum() { return proceder(Protocol::Vote); }

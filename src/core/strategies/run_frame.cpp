@@ -80,10 +80,15 @@ void init_ancetre(Tbd& bd) {
 }
 
 RunFrame::RunFrame(Tbd& b, Protocol p)
-    : bd(b), protocol(p), tree(load_grid_tree(b.db())), pricer(tree, b.ctx.data_size_mb), items(b.data_items()) {
+    : bd(b),
+      protocol(p),
+      tree(load_grid_tree(b.db())),
+      pricer(tree, b.ctx.data_size_mb),
+      items(b.data_items()) {
   niveau_rows_ = static_cast<int>(value_int(bd.db().scalar("select count(*) from niveau")));
   pos_of_node_.assign(tree.nodes.size(), -1);
-  for (std::size_t i = 0; i < tree.clients.size(); ++i) pos_of_node_[static_cast<std::size_t>(tree.clients[i])] = static_cast<int>(i);
+  for (std::size_t i = 0; i < tree.clients.size(); ++i)
+    pos_of_node_[static_cast<std::size_t>(tree.clients[i])] = static_cast<int>(i);
   Statement st = bd.db().prepare("select rowid, Client, RW, Dt, Rep, Dest from interrog");
   while (st.step()) {
     RequestRow r;
@@ -157,7 +162,8 @@ void RunFrame::initialiser() {
   for (auto& n : tree.nodes) n.d = {-1, -1, -1, -1};
   column_written_ = {true, true, true, true};
   if (tree.nodes.empty()) return;
-  for (const std::string& dt : items) tree.nodes.back().d[static_cast<std::size_t>(replica_index(replica_column(dt)))] = 0;
+  for (const std::string& dt : items)
+    tree.nodes.back().d[static_cast<std::size_t>(replica_index(replica_column(dt)))] = 0;
 }
 
 void RunFrame::init_ancetre() {
@@ -167,7 +173,8 @@ void RunFrame::init_ancetre() {
 
 void RunFrame::price_item(const ReplicaLookup& lookup) {
   if (lookup.holder_count() == 0)
-    throw UserError("La donnée " + item_id_ + " n'a aucune réplique : les temps de réponse ne peuvent pas être calculés");
+    throw UserError("La donnée " + item_id_ +
+                    " n'a aucune réplique : les temps de réponse ne peuvent pas être calculés");
   if (protocol == Protocol::Vote) quorums = quorum_sizes(lookup.holder_count());
   PlacementCosts costs(tree, pricer);
   costs.begin(lookup.column(), quorums, protocol);
@@ -189,8 +196,10 @@ void RunFrame::price_item(const ReplicaLookup& lookup) {
       continue;
     }
     const ClientCost& c = last_costs_[static_cast<std::size_t>(pos)];
-    if (r.rw == "1") r.rep = protocol == Protocol::Rowa ? c.maj + c.transfert : c.maj;
-    else if (r.rw == "0") r.rep = c.transfert;
+    if (r.rw == "1")
+      r.rep = protocol == Protocol::Rowa ? c.maj + c.transfert : c.maj;
+    else if (r.rw == "0")
+      r.rep = c.transfert;
     r.dest = node_id(tree, last_paths_[static_cast<std::size_t>(pos)].dest);
   }
   priced_any_ = true;
@@ -217,12 +226,14 @@ void RunFrame::write(const std::string& result_column, bool also_demande) {
     row.clear();
     row.push_back(std::int64_t{tree.nodes[n].ordre});
     for (int k = 0; k < 4; ++k)
-      if (column_written_[static_cast<std::size_t>(k)]) row.push_back(std::int64_t{tree.nodes[n].d[static_cast<std::size_t>(k)]});
+      if (column_written_[static_cast<std::size_t>(k)])
+        row.push_back(std::int64_t{tree.nodes[n].d[static_cast<std::size_t>(k)]});
     if (batch == &*client_rows) {
       const ClientPath& p = last_paths_[static_cast<std::size_t>(pos)];
       const ClientCost& c = last_costs_[static_cast<std::size_t>(pos)];
-      for (const Value& v : {node_id(tree, p.dest), node_id(tree, p.avant), p.dest < 0 ? Value{} : Value{p.chemin},
-                             node_id(tree, p.pere_dest), Value{c.transfert}, Value{c.maj}})
+      for (const Value& v :
+           {node_id(tree, p.dest), node_id(tree, p.avant), p.dest < 0 ? Value{} : Value{p.chemin},
+            node_id(tree, p.pere_dest), Value{c.transfert}, Value{c.maj}})
         row.push_back(v);
     }
     batch->add(row);
@@ -230,7 +241,8 @@ void RunFrame::write(const std::string& result_column, bool also_demande) {
   if (node_rows) node_rows->flush();
   if (client_rows) client_rows->flush();
   for (auto [node, v] : d1s)
-    db.exec("update distrib set D1s=? where Ordre=?", {std::int64_t{v}, std::int64_t{tree.nodes[static_cast<std::size_t>(node)].ordre}});
+    db.exec("update distrib set D1s=? where Ordre=?",
+            {std::int64_t{v}, std::int64_t{tree.nodes[static_cast<std::size_t>(node)].ordre}});
   if (have_lookup_) {
     db.exec("delete from maj");
     RowBatch ins = RowBatch::insert(db, "maj", {"Noeud", "Dest", "Maj"});

@@ -102,7 +102,9 @@ class RunFrame {
   int item() const { return item_; }
   const std::string& item_id() const { return item_id_; }
   // Replica state of a node for an item (0..3); setting marks the column written.
-  int state(int node, int item) const { return tree.nodes[static_cast<std::size_t>(node)].d[static_cast<std::size_t>(item)]; }
+  int state(int node, int item) const {
+    return tree.nodes[static_cast<std::size_t>(node)].d[static_cast<std::size_t>(item)];
+  }
   void set_state(int node, int item, int value);
   // The current item's column, in tree order.
   std::vector<int> column() const;
@@ -121,7 +123,7 @@ class RunFrame {
   std::optional<std::vector<std::pair<int, int>>> son;
   std::optional<std::vector<std::pair<int, double>>> majprov;
   std::map<int, int> d1s;  // node -> the value last saved in D1s
-  Quorums quorums;                       // the last quorum sizes
+  Quorums quorums;         // the last quorum sizes
 
   // Writes everything in one transaction: replica columns written, the last
   // lookup and pricing, interrog's Rep/Dest, the save tables of the last item,

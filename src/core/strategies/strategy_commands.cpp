@@ -53,7 +53,8 @@ CommandResult simuler_cascade(Tbd& bd) {
     RunFrame frame(bd, protocol(bd));
     frame.initialiser();
     int seuil = bd.settings.Seuil;
-    return run_items(frame, [seuil](RunFrame& f) { return Tcasc_f::placer_cascade(f, seuil); }, "Repcas", false);
+    return run_items(
+        frame, [seuil](RunFrame& f) { return Tcasc_f::placer_cascade(f, seuil); }, "Repcas", false);
   });
 }
 
@@ -61,7 +62,8 @@ CommandResult simuler_client(Tbd& bd) {
   return in_transaction(bd, {"Meilleur client", "Repcli", {}, {}}, [&] {
     RunFrame frame(bd, protocol(bd));
     frame.initialiser();
-    return run_items(frame, [](RunFrame& f) { return Tclt_f::placer_client(f); }, "Repcli", false);
+    return run_items(
+        frame, [](RunFrame& f) { return Tclt_f::placer_client(f); }, "Repcli", false);
   });
 }
 
@@ -69,7 +71,8 @@ CommandResult simuler_commun(Tbd& bd, std::optional<int> seuil_cousins) {
   if (seuil_cousins) {
     if (!seuil_cousins_acceptable(*seuil_cousins, bd.settings.Seuil))
       throw UserError("Le seuil des cousins (" + std::to_string(*seuil_cousins) +
-                      ") ne doit pas dépasser le seuil des clients potentiels (" + std::to_string(bd.settings.Seuil) + ")");
+                      ") ne doit pas dépasser le seuil des clients potentiels (" +
+                      std::to_string(bd.settings.Seuil) + ")");
     bd.ctx.seuil_cousins = *seuil_cousins;
   } else {
     demander_seuil_cousins(bd);
@@ -78,7 +81,8 @@ CommandResult simuler_commun(Tbd& bd, std::optional<int> seuil_cousins) {
     RunFrame frame(bd, protocol(bd));
     frame.initialiser();
     int h = bd.ctx.seuil_cousins;
-    return run_items(frame, [h](RunFrame& f) { return Tcommun_f::placer_commun(f, h); }, "Repper", false);
+    return run_items(
+        frame, [h](RunFrame& f) { return Tcommun_f::placer_commun(f, h); }, "Repper", false);
   });
 }
 

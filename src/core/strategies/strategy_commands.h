@@ -20,7 +20,7 @@ struct CommandResult {
   std::string strategy;  // the menu caption without "&"
   std::string column;    // the result column written
   RunOutcome outcome;
-  std::string timing;    // best ancestor under "Simulation des stratégies": the end message
+  std::string timing;  // best ancestor under "Simulation des stratégies": the end message
 };
 
 // "Tombée en cascade", "Meilleur client": initialiser, then the run.

@@ -25,7 +25,8 @@ struct LevelRow {
 std::vector<LevelRow> read_levels(Database& db) {
   std::vector<LevelRow> rows;
   Statement st = db.prepare(
-      "select Niveau, Nb_noeud, Repliq, Nb_repliq1, Nb_repliq2, Nb_repliq3, Nb_repliq4 from niveau order by Niveau");
+      "select Niveau, Nb_noeud, Repliq, Nb_repliq1, Nb_repliq2, Nb_repliq3, Nb_repliq4 from niveau order by "
+      "Niveau");
   while (st.step()) {
     LevelRow r{static_cast<int>(st.column_int(0)), static_cast<int>(st.column_int(1)), st.column_text(2), {}};
     for (int k = 0; k < 4; ++k) r.nb_repliq[k] = static_cast<int>(st.column_int(3 + k));
@@ -244,8 +245,10 @@ std::string Tdistrib_f::finish() {
   }
   const LevelRow& root = levels.front();
   std::int64_t root_d = root.repliq == "O" ? 0 : -1;
-  db.exec("insert into distrib (Ordre, Noeud, Pere, Bande, D1, D2, D3, D4) values (?, '01', '01', 1000, ?, ?, ?, ?)",
-          {std::int64_t{next_ordre}, root_d, root_d, root_d, root_d});
+  db.exec(
+      "insert into distrib (Ordre, Noeud, Pere, Bande, D1, D2, D3, D4) values (?, '01', '01', 1000, ?, ?, ?, "
+      "?)",
+      {std::int64_t{next_ordre}, root_d, root_d, root_d, root_d});
   set_level_spacing(0, root.nb_noeud);
   bd_.store_data_size(*size);
   distr_pixel(bd_);

@@ -51,9 +51,9 @@ class Tdistrib_f {
   int replica_total = 0;
   int next_ordre = 1;
   int level_bandwidth = 1000;
-  int maximum = 0;             // shown under "Le nombre maximal de répliques"
-  int minimum = 0;             // shown under "Le nombre minimal de répliques"
-  bool counts_shown = false;   // step 2 has filled the two labels
+  int maximum = 0;            // shown under "Le nombre maximal de répliques"
+  int minimum = 0;            // shown under "Le nombre minimal de répliques"
+  bool counts_shown = false;  // step 2 has filled the two labels
   bool finish_enabled = false;
   bool variable_bandwidth = false;  // "bande variable"
   std::string replica_count_text;   // the "Nombre de répliques" field

@@ -24,7 +24,8 @@ std::vector<ItemKindClientCount> count_by_item_kind_client(Database& db) {
   std::vector<ItemKindClientCount> rows;
   Statement st = db.prepare(
       "select RW, Client, Dt, count(*) nbre from demande group by Dt, RW, Client order by Dt, RW, Client");
-  while (st.step()) rows.push_back({st.column_text(2), st.column_text(1), st.column_text(0), st.column_int(3)});
+  while (st.step())
+    rows.push_back({st.column_text(2), st.column_text(1), st.column_text(0), st.column_int(3)});
   return rows;
 }
 
@@ -60,7 +61,8 @@ void Tdistrib_req_f::dist_demande() {
 
   const int clients = static_cast<int>(n);
   std::vector<std::string> names(static_cast<std::size_t>(clients));
-  for (int i = 0; i < clients; ++i) names[static_cast<std::size_t>(i)] = std::to_string(level) + std::to_string(i + 1);
+  for (int i = 0; i < clients; ++i)
+    names[static_cast<std::size_t>(i)] = std::to_string(level) + std::to_string(i + 1);
   // The clients' clocks: every Hr starts at -1.
   std::vector<std::int64_t> hr(static_cast<std::size_t>(clients), -1);
 

@@ -58,10 +58,10 @@ class Tdistrib_req_f {
   void dist_demande();
 
   // Form values.
-  std::string mean_text = "5";  // "Nombre moyen de requêtes  par client"
-  bool read_only = false;       // "Lecture seule"
-  bool single_item = false;     // "Une seule donnée"
-  std::vector<ItemClientCount> by_item_client;          // left grid
+  std::string mean_text = "5";                           // "Nombre moyen de requêtes  par client"
+  bool read_only = false;                                // "Lecture seule"
+  bool single_item = false;                              // "Une seule donnée"
+  std::vector<ItemClientCount> by_item_client;           // left grid
   std::vector<ItemKindClientCount> by_item_kind_client;  // middle grid
 
  private:

@@ -68,14 +68,14 @@ class Tparam_repl_f {
   bool change_proba();
 
   // Controls.
-  std::string edit1 = "6";     // "Seuil"
-  std::string edit2 = "1";     // "Nombre de lecture à changer en écriture"
-  std::string edit3 = "0";     // "Taux du changement (%)"
-  bool checkbox1 = false;      // "Latence"
-  bool checkbox2 = false;      // "Ancêtre sans seuil"
-  int radio1 = 0;              // "Cohérence": 0 ROWA, 1 Vote majoritaire
-  int radio2 = 0;              // "Ecriture \  clients": 0 Potentiels, 1 Tous, -1 none
-  int radio3 = 0;              // "Simulation /": 0 Stratégies, 1 Placements, 2 Changement
+  std::string edit1 = "6";  // "Seuil"
+  std::string edit2 = "1";  // "Nombre de lecture à changer en écriture"
+  std::string edit3 = "0";  // "Taux du changement (%)"
+  bool checkbox1 = false;   // "Latence"
+  bool checkbox2 = false;   // "Ancêtre sans seuil"
+  int radio1 = 0;           // "Cohérence": 0 ROWA, 1 Vote majoritaire
+  int radio2 = 0;           // "Ecriture \  clients": 0 Potentiels, 1 Tous, -1 none
+  int radio3 = 0;           // "Simulation /": 0 Stratégies, 1 Placements, 2 Changement
   bool edit2_enabled = true;
   bool edit3_enabled = false;
   bool radio2_enabled = true;
@@ -83,7 +83,7 @@ class Tparam_repl_f {
   ProbaResult last_proba;  // what the last change step of change_proba did
   Focus focus = Focus::none;
 
-  std::vector<ItemClientCount> by_item_client;          // left grid
+  std::vector<ItemClientCount> by_item_client;           // left grid
   std::vector<ItemKindClientCount> by_item_kind_client;  // middle grid
 
  private:

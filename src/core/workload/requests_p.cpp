@@ -35,15 +35,16 @@ std::int64_t select_potentiels(Tbd& bd, PotSource source) {
   Transaction tx(db);
   db.exec("delete from client_pot");
   // The counting subquery is not correlated, so it runs once for the whole table.
-  const char* sql = source == PotSource::demande
-                        ? "insert into client_pot (Debut, Rw, Client, Dt, Trouv) "
-                          "select a.Debut, a.RW, a.Client, a.Dt, '0' from demande a "
-                          "where (a.Client, a.Dt) in "
-                          "(select b.Client, b.Dt from demande b group by b.Client, b.Dt having count(*) > ?)"
-                        : "insert into client_pot (Debut, Rw, Client, Dt, Trouv) "
-                          "select a.Debut, a.RW, a.Client, a.Dt, '0' from interrog a "
-                          "where (a.Client, a.Dt) in "
-                          "(select b.Client, b.Dt from interrog b group by b.Client, b.Dt having count(*) > ?)";
+  const char* sql =
+      source == PotSource::demande
+          ? "insert into client_pot (Debut, Rw, Client, Dt, Trouv) "
+            "select a.Debut, a.RW, a.Client, a.Dt, '0' from demande a "
+            "where (a.Client, a.Dt) in "
+            "(select b.Client, b.Dt from demande b group by b.Client, b.Dt having count(*) > ?)"
+          : "insert into client_pot (Debut, Rw, Client, Dt, Trouv) "
+            "select a.Debut, a.RW, a.Client, a.Dt, '0' from interrog a "
+            "where (a.Client, a.Dt) in "
+            "(select b.Client, b.Dt from interrog b group by b.Client, b.Dt having count(*) > ?)";
   std::int64_t n = db.exec(sql, {std::int64_t{bd.settings.Seuil}});
   tx.commit();
   return n;
@@ -167,7 +168,8 @@ ProbaResult proba(Tbd& bd) {
       ++result.skipped;
       continue;
     }
-    const std::string receiver = *candidates[static_cast<std::size_t>(bd.random.uniform(static_cast<int>(candidates.size())))];
+    const std::string receiver =
+        *candidates[static_cast<std::size_t>(bd.random.uniform(static_cast<int>(candidates.size())))];
 
     move_request.bind(1, receiver).bind(2, r.debut).bind(3, r.rw).bind(4, r.client);
     move_request.run();
