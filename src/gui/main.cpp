@@ -2,6 +2,7 @@
 // folder holding data/ and sauv/, by default the executable's folder.
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <filesystem>
 #include <iostream>
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
     }
   }
   taviron::gui::Tmenu_f window(home);
+  // Without a window manager "maximized" has no effect: start at the size of
+  // the screen so the window is as wide either way.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
   window.showMaximized();
   // The start-up sequence runs once the window has its maximized width.
   QTimer::singleShot(0, &window, [&window] { window.startup(); });
