@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "gui/field_focus.h"
 #include "gui/gui_port.h"
 #include "gui/niveau_model.h"
 #include "store/bd_p.h"
@@ -127,8 +128,7 @@ bool Tdistrib_form::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
     auto* fe = static_cast<QFocusEvent*>(event);
     // Leaving the window as a whole (another window, a popup) is not leaving the field.
-    if (!refocusing_ && fe->reason() != Qt::ActiveWindowFocusReason && fe->reason() != Qt::PopupFocusReason)
-      leave_field(static_cast<QLineEdit*>(watched));
+    if (!refocusing_ && leaves_field(*fe)) leave_field(static_cast<QLineEdit*>(watched));
   }
   return QDialog::eventFilter(watched, event);
 }
@@ -155,18 +155,7 @@ bool Tdistrib_form::leave_field(QLineEdit* field) {
   return ok;
 }
 
-void Tdistrib_form::refocus(QLineEdit* field) {
-  // The focus goes back now and once more when the message box's window
-  // activation has settled; the other field losing it meanwhile is not checked.
-  auto put_back = [this, field] {
-    refocusing_ = true;
-    activateWindow();
-    field->setFocus(Qt::OtherFocusReason);
-    refocusing_ = false;
-  };
-  put_back();
-  QTimer::singleShot(0, field, put_back);
-}
+void Tdistrib_form::refocus(QLineEdit* field) { refocus_field(*this, *field, refocusing_); }
 
 void Tdistrib_form::step_levels() {
   run_guarded(this, [this] {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "gui/field_focus.h"
 #include "gui/gui_port.h"
 #include "gui/request_grids.h"
 #include "store/errors.h"
@@ -195,9 +196,7 @@ bool Tparam_repl_form::eventFilter(QObject* watched, QEvent* event) {
     // Leaving the window as a whole (a message box, a popup) is not leaving the
     // box, nor is a box losing the focus because the family just disabled it.
     auto* box = static_cast<QLineEdit*>(watched);
-    if (!refocusing_ && box->isEnabled() && fe->reason() != Qt::ActiveWindowFocusReason &&
-        fe->reason() != Qt::PopupFocusReason)
-      leave_field(box);
+    if (!refocusing_ && box->isEnabled() && leaves_field(*fe)) leave_field(box);
   }
   return QDialog::eventFilter(watched, event);
 }
@@ -230,18 +229,7 @@ bool Tparam_repl_form::leave_field(QLineEdit* field) {
   return ok;
 }
 
-void Tparam_repl_form::refocus(QLineEdit* field) {
-  // The focus goes back now and once more when the message box's window
-  // activation has settled; the control that took it meanwhile is not checked.
-  auto put_back = [this, field] {
-    refocusing_ = true;
-    activateWindow();
-    field->setFocus(Qt::OtherFocusReason);
-    refocusing_ = false;
-  };
-  put_back();
-  QTimer::singleShot(0, field, put_back);
-}
+void Tparam_repl_form::refocus(QLineEdit* field) { refocus_field(*this, *field, refocusing_); }
 
 void Tparam_repl_form::choose_family(int index) {
   read_controls();  // what the user typed elsewhere stays in the boxes
