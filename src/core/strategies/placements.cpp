@@ -135,10 +135,7 @@ bool Tcommun_f::placer_commun(RunFrame& frame, int seuil_cousins) {
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < pot.size(); ++i) {
     if (pot[i].dt != dt) continue;
-    if (pot[i].trouv != "0") {
-      pot[i].trouv = "0";
-      pot[i].trouv_changed = true;
-    }
+    pot[i].trouv = "0";
     int node = tree.index_of(pot[i].client);
     if (node >= 0) rows_of[static_cast<std::size_t>(node)].push_back(i);
     order.push_back(i);
@@ -156,7 +153,6 @@ bool Tcommun_f::placer_commun(RunFrame& frame, int seuil_cousins) {
   }
   auto mark = [&](int node) {
     for (std::size_t i : rows_of[static_cast<std::size_t>(node)]) {
-      if (pot[i].trouv != "1") pot[i].trouv_changed = true;
       pot[i].trouv = "1";
     }
   };

@@ -127,6 +127,7 @@ std::vector<PotRow>& RunFrame::client_pot() {
       r.client = st.column_text(3);
       r.dt = st.column_text(4);
       r.trouv = st.column_text(5);
+      r.trouv_stored = r.trouv;
       client_pot_->push_back(std::move(r));
     }
   }
@@ -278,7 +279,7 @@ void RunFrame::write(const std::string& result_column, bool also_demande) {
   if (client_pot_) {
     RowBatch rows = RowBatch::update(db, "client_pot", "rowid", {"Trouv"});
     for (const PotRow& r : *client_pot_)
-      if (r.trouv_changed) rows.add({r.rowid, r.trouv});
+      if (r.trouv != r.trouv_stored) rows.add({r.rowid, r.trouv});
     rows.flush();
   }
   // interrog: Rep and Dest of the priced rows, and Rep into the result

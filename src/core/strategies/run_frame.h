@@ -61,7 +61,7 @@ struct PotRow {
   std::string client;
   std::string dt;
   std::string trouv;
-  bool trouv_changed = false;
+  std::string trouv_stored;  // as read: the row is written back only when trouv differs
 };
 
 // One row of client_req as the best-ancestor search leaves it.
