@@ -19,7 +19,9 @@ TEST_F(RowBatchTest, InsertsEveryRowAcrossFullGroupsAndATail) {
     for (int i = 0; i < n; ++i) rows.add({std::to_string(i), std::string("x"), 0.5 * i});
     rows.flush();
     EXPECT_EQ(value_int(db().scalar("select count(*) from maj")), n);
-    if (n) EXPECT_DOUBLE_EQ(value_float(db().scalar("select sum(Maj) from maj")), 0.5 * n * (n - 1) / 2);
+    if (n) {
+      EXPECT_DOUBLE_EQ(value_float(db().scalar("select sum(Maj) from maj")), 0.5 * n * (n - 1) / 2);
+    }
   }
 }
 

@@ -70,7 +70,9 @@ TEST_F(GenerationTest, LevelCountFieldRefusesBadValues) {
   for (const auto& k : cases) {
     form.level_count = 5;
     EXPECT_EQ(message_of([&] { form.leave_level_count(k.text); }), k.message) << k.text;
-    if (*k.message) EXPECT_EQ(form.level_count, 5) << "a refused value is never used";
+    if (*k.message) {
+      EXPECT_EQ(form.level_count, 5) << "a refused value is never used";
+    }
   }
   EXPECT_EQ(form.level_count, 2);
 }

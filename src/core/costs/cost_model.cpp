@@ -17,7 +17,7 @@ ClientCost vote_costs(int v, double t, const std::vector<double>& c, Quorums q) 
 }
 
 PlacementCosts::PlacementCosts(const GridTree& tree, PathPricer& pricer)
-    : tree_(tree), pricer_(pricer), rank_(tree.nodes.size()), per_(tree.nodes.size()) {
+    : rank_(tree.nodes.size()), tree_(tree), pricer_(pricer), per_(tree.nodes.size()) {
   std::vector<int> order(tree.nodes.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   std::sort(order.begin(), order.end(), [&](int a, int b) {
