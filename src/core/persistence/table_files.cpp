@@ -15,11 +15,6 @@ namespace taviron {
 
 namespace {
 
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Opens a saved copy read-only; throws StoreError when it is not an SQLite file.
 std::unique_ptr<Database> open_copy(const fs::path& file) {
   std::error_code ec;
@@ -43,7 +38,8 @@ struct CopyShape {
 CopyShape read_shape(Database& copy, const TableDef& def, const fs::path& file) {
   CopyShape shape;
   {
-    Statement st = copy.prepare("select name from sqlite_master where type='table' and lower(name)=lower(?)");
+    Statement st =
+        copy.prepare("select name from sqlite_master where type='table' and lower(name)=lower(?)");
     st.bind(1, def.name);
     if (!st.step())
       throw StoreError("Le fichier " + file.filename().string() + " ne contient pas la table " + def.name);
@@ -53,10 +49,10 @@ CopyShape read_shape(Database& copy, const TableDef& def, const fs::path& file) 
   {
     Statement st = copy.prepare("select name from pragma_table_info(?)");
     st.bind(1, shape.table_name);
-    while (st.step()) names.push_back(lower(st.column_text(0)));
+    while (st.step()) names.push_back(to_lower(st.column_text(0)));
   }
   for (const auto& c : def.columns) {
-    auto it = std::find(names.begin(), names.end(), lower(c.name));
+    auto it = std::find(names.begin(), names.end(), to_lower(c.name));
     if (it == names.end()) {
       if (!c.extension)
         throw StoreError("Le fichier " + file.filename().string() + " n'a pas le champ " + c.name +

@@ -11,12 +11,6 @@ namespace taviron {
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string r(s);
-  for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return r;
-}
-
 std::string trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -145,11 +139,11 @@ bool Cursor::locate(std::string_view field, const Value& value, bool case_insens
   int col = column_index(field);
   if (col < 0) throw StoreError("Champ inconnu : " + std::string(field));
   std::string wanted = value_text(value);
-  if (case_insensitive) wanted = lower(wanted);
+  if (case_insensitive) wanted = to_lower(wanted);
   for (std::size_t i = 0; i < visible_.size(); ++i) {
     std::string have =
         value_text(rows_[static_cast<std::size_t>(visible_[i])].values[static_cast<std::size_t>(col)]);
-    if (case_insensitive) have = lower(have);
+    if (case_insensitive) have = to_lower(have);
     if (have == wanted) {
       if (state_ == CursorState::Edit || state_ == CursorState::Insert) post();
       pos_ = static_cast<int>(i);
@@ -310,9 +304,9 @@ bool Cursor::read_only(std::string_view name) const {
 }
 
 int Cursor::column_index(std::string_view name) const {
-  std::string n = lower(name);
+  std::string n = to_lower(name);
   for (std::size_t i = 0; i < columns_.size(); ++i)
-    if (lower(columns_[i]) == n) return static_cast<int>(i);
+    if (to_lower(columns_[i]) == n) return static_cast<int>(i);
   return -1;
 }
 
@@ -328,7 +322,7 @@ void Cursor::set_filter(std::string text) {
       char c = rest[i];
       if (c == '\'') quoted = !quoted;
       if (!quoted && i + 5 <= rest.size() && std::isspace(static_cast<unsigned char>(c)) &&
-          lower(rest.substr(i + 1, 3)) == "and" && std::isspace(static_cast<unsigned char>(rest[i + 4]))) {
+          to_lower(rest.substr(i + 1, 3)) == "and" && std::isspace(static_cast<unsigned char>(rest[i + 4]))) {
         parts.push_back(cur);
         cur.clear();
         i += 4;

@@ -10,12 +10,6 @@ namespace taviron {
 
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 ColumnDef si(std::string n, bool req = false) { return {std::move(n), ColType::SmallInt, 0, req}; }
 ColumnDef in(std::string n) { return {std::move(n), ColType::Integer, 0, false}; }
 ColumnDef fl(std::string n) { return {std::move(n), ColType::Float, 0, false}; }

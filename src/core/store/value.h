@@ -27,6 +27,11 @@ bool value_bool(const Value& v);
 // Returns nothing for anything else (empty, "1.5", "x", overflow of 32 bits).
 std::optional<int> parse_int(std::string_view text);
 
+// ASCII lower-case copy, and case-insensitive equality, for identifiers
+// (table, field and node names).
+std::string to_lower(std::string_view text);
+bool iequals(std::string_view a, std::string_view b);
+
 // Formats a double the way the original's float-to-text did for the values
 // shown in grids: shortest round-trip decimal text.
 std::string format_float(double v);
