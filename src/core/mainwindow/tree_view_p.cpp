@@ -1,6 +1,7 @@
 #include "mainwindow/tree_view_p.h"
 
 #include "store/bd_p.h"
+#include "store/named_queries.h"
 #include "store/value.h"
 
 namespace taviron {
@@ -51,8 +52,7 @@ TreePicture dessiner(Tbd& bd) {
 
 std::vector<FatherLine> father_lines(Tbd& bd) {
   std::vector<FatherLine> lines;
-  Query q = bd.query();
-  q.add("select a.* , b.x perex, b.y perey ").add("from distrib a, distrib b").add("where a.pere=b.noeud");
+  Query q = named_query(bd, NamedQuery::Query1);
   Cursor c = q.open();
   for (c.first(); !c.eof(); c.next()) {
     lines.push_back({static_cast<int>(c.integer("X")) + kLineOffset,
