@@ -25,22 +25,19 @@ struct PotCount {
 };
 
 std::vector<PotCount> pot_counts(RunFrame& frame) {
-  std::vector<int> counts(frame.tree.nodes.size() * 4, 0);
-  for (const PotRow& r : frame.client_pot()) {
-    if (r.dt.size() != 1 || r.dt[0] < '1' || r.dt[0] > '4') continue;
-    int c = frame.tree.index_of(r.client);
-    if (c >= 0) ++counts[static_cast<std::size_t>(c) * 4 + static_cast<std::size_t>(r.dt[0] - '1')];
-  }
   std::vector<PotCount> out;
-  for (std::size_t i = 0; i < counts.size(); ++i)
-    if (counts[i]) out.push_back({static_cast<int>(i / 4), static_cast<int>(i % 4), counts[i]});
+  for (const PotPair& p : frame.pot_pairs()) {
+    if (p.dt.size() != 1 || p.dt[0] < '1' || p.dt[0] > '4') continue;
+    int c = frame.tree.index_of(p.client);
+    if (c >= 0) out.push_back({c, p.dt[0] - '1', p.count});
+  }
   return out;
 }
 
 }  // namespace
 
 bool Tcasc_f::placer_cascade(RunFrame& frame, int seuil) {
-  if (frame.client_pot().empty()) return false;
+  if (frame.pot_pairs().empty()) return false;
   for (const PotCount& p : pot_counts(frame)) {
     if (seuil == 0) throw UserError("Division par zéro : le seuil vaut 0");
     int c = p.client;
@@ -68,7 +65,7 @@ RunOutcome Tcasc_f::proceder_rowa() { return proceder(Protocol::Rowa); }
 RunOutcome Tcasc_f::proceder_quorum() { return proceder(Protocol::Vote); }
 
 bool Tclt_f::placer_client(RunFrame& frame) {
-  if (frame.client_pot().empty()) return false;
+  if (frame.pot_pairs().empty()) return false;
   for (const PotCount& p : pot_counts(frame))
     frame.set_state(frame.tree.nodes[static_cast<std::size_t>(p.client)].father, p.item, 0);
   return true;

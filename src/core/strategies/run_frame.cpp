@@ -113,6 +113,16 @@ const std::vector<DemandRow>& RunFrame::demande() {
   return *demande_;
 }
 
+const std::vector<PotPair>& RunFrame::pot_pairs() {
+  if (!pot_pairs_) {
+    pot_pairs_.emplace();
+    Statement st = bd.db().prepare("select Client, Dt, count(*) from client_pot group by Client, Dt");
+    while (st.step())
+      pot_pairs_->push_back({st.column_text(0), st.column_text(1), static_cast<int>(st.column_int(2))});
+  }
+  return *pot_pairs_;
+}
+
 std::vector<PotRow>& RunFrame::client_pot() {
   if (!client_pot_) {
     client_pot_.emplace();

@@ -64,6 +64,13 @@ struct PotRow {
   std::string trouv_stored;  // as read: the row is written back only when trouv differs
 };
 
+// Rows of client_pot for one (client, item) pair.
+struct PotPair {
+  std::string client;
+  std::string dt;
+  int count = 0;
+};
+
 // One row of client_req as the best-ancestor search leaves it.
 struct ClientReqRow {
   int client = -1;  // node index
@@ -93,6 +100,9 @@ class RunFrame {
   // demande and client_pot, read once, in storage order.
   const std::vector<DemandRow>& demande();
   std::vector<PotRow>& client_pot();
+  // client_pot's row count per (client, item), counted by the store, read once;
+  // empty exactly when client_pot is.
+  const std::vector<PotPair>& pot_pairs();
   int niveau_rows() const { return niveau_rows_; }
   // Position of a node in tree.clients, -1 when it is not a client.
   int client_pos(int node) const { return pos_of_node_[static_cast<std::size_t>(node)]; }
@@ -139,6 +149,7 @@ class RunFrame {
   std::array<bool, 4> column_written_{};
   std::optional<std::vector<DemandRow>> demande_;
   std::optional<std::vector<PotRow>> client_pot_;
+  std::optional<std::vector<PotPair>> pot_pairs_;
   bool priced_any_ = false;
   std::vector<ClientPath> last_paths_;
   std::vector<ClientCost> last_costs_;
