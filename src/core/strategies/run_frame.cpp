@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
 
 #include "store/bd_p.h"
 #include "store/errors.h"
@@ -115,10 +116,16 @@ const std::vector<DemandRow>& RunFrame::demande() {
 
 const std::vector<PotPair>& RunFrame::pot_pairs() {
   if (!pot_pairs_) {
+    // Counted here rather than by a GROUP BY, which would sort the table.
     pot_pairs_.emplace();
-    Statement st = bd.db().prepare("select Client, Dt, count(*) from client_pot group by Client, Dt");
-    while (st.step())
-      pot_pairs_->push_back({st.column_text(0), st.column_text(1), static_cast<int>(st.column_int(2))});
+    std::unordered_map<std::string, std::size_t> index;
+    Statement st = bd.db().prepare("select Client, Dt from client_pot");
+    while (st.step()) {
+      std::string client = st.column_text(0), dt = st.column_text(1);
+      auto [it, added] = index.try_emplace(client + '\0' + dt, pot_pairs_->size());
+      if (added) pot_pairs_->push_back({std::move(client), std::move(dt), 0});
+      ++(*pot_pairs_)[it->second].count;
+    }
   }
   return *pot_pairs_;
 }
