@@ -9,7 +9,7 @@
 #include "gui/gui_port.h"
 #include "store/bd_p.h"
 #include "store/cherche_clt_repliq.h"
-#include "structure/distrib_p.h"
+#include "support/structures.h"
 
 namespace taviron::guitest {
 using gui::DialogHooks;
@@ -25,18 +25,12 @@ RecordedDialogs::RecordedDialogs() {
 RecordedDialogs::~RecordedDialogs() { set_dialog_hooks({}); }
 
 void generate_tree(Tbd& bd, int levels, int view_width) {
-  Tdistrib_f form(bd);
-  form.on_show();
-  bd.ctx.view_width = view_width;
-  form.leave_level_count(std::to_string(levels));
-  form.build_levels();
-  for (int l = 1; l < levels; ++l) {
-    form.toggle_repliq(l);  // empty -> "N"
-    form.toggle_repliq(l);  // "N" -> "O"
-  }
-  form.distribute_nodes();
-  form.distribute_replicas();
-  form.finish();
+  test::StructureSpec spec;
+  spec.levels = levels;
+  spec.view_width = view_width;
+  spec.replicated_levels.clear();
+  for (int l = 0; l < levels; ++l) spec.replicated_levels.push_back(l);
+  test::generate_structure(bd, spec);
   cherche_clt_repliq(bd);
 }
 
