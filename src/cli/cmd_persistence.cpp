@@ -112,7 +112,7 @@ int charger_structure(Tbd& bd, const Args& args, std::ostream& out) {
       << ", niveaux : " << value_int(bd.db().scalar("select count(*) from niveau"))
       << ", requêtes : " << value_int(bd.db().scalar("select count(*) from demande"))
       << ", Simul : " << bd.settings.Simul << ", données de " << bd.ctx.data_size_mb << " Mo\n";
-  print_menu_states(dialog.menu_states(startup_menu_states()), out);
+  print_menu_states(menu_states_after_load(startup_menu_states(), bd.settings.Simul), out);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "mainwindow/menu_p.h"
 #include "persistence/bd_files.h"
 #include "persistence/rep_sauv_p.h"
 #include "persistence/requetes_p.h"
@@ -110,7 +111,7 @@ TEST_F(FoldersTest, FolderWithSimulOneAlsoRestoresTheFixedPlacements) {
   load_table_file(db(), "distrib", bd().data_folder() / "distrib_5.db");
   EXPECT_EQ(placement2, rows(db(), "distrib"));
 
-  MenuStates states = load.menu_states(startup_menu_states());
+  MenuStates states = menu_states_after_load(startup_menu_states(), bd().settings.Simul);
   EXPECT_TRUE(states.simul_plac);
   EXPECT_TRUE(states.auto_plac);
   EXPECT_TRUE(states.struct_placements);

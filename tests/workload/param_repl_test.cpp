@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "mainwindow/menu_p.h"
 #include "store/errors.h"
 #include "store/run_settings.h"
 #include "workload/param_repl_p.h"
@@ -240,7 +241,8 @@ TEST_F(ParamReplTest, ClosingGivesTheMenuStatesOfTheStoredFamily) {
   current.struct_placements = true;
   form.choose_family(1);
   form.appliquer();
-  MenuStates s = form.on_close(current);
+  form.on_close();
+  MenuStates s = menu_states_after_parameters(current, bd().settings.Simul);
   EXPECT_FALSE(s.simul_stratg);
   EXPECT_TRUE(s.simul_plac);
   EXPECT_FALSE(s.auto_stratg);
@@ -251,7 +253,8 @@ TEST_F(ParamReplTest, ClosingGivesTheMenuStatesOfTheStoredFamily) {
   // Closing without "Appliquer" follows the settings, not the controls.
   Tparam_repl_f again = shown();
   again.choose_family(2);
-  EXPECT_EQ(again.on_close(s), s);
+  again.on_close();
+  EXPECT_EQ(menu_states_after_parameters(s, bd().settings.Simul), s);
 }
 
 }  // namespace

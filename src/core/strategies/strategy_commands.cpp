@@ -3,7 +3,6 @@
 #include <chrono>
 #include <ctime>
 
-#include "persistence/bd_files.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
 #include "store/schema.h"
@@ -116,11 +115,11 @@ CommandResult simuler_brute(Tbd& bd) {
   });
 }
 
-CommandResult simuler_placement(Tbd& bd, int which) {
+CommandResult simuler_placement(Tbd& bd, int which, const TreeLoader& load_tree) {
   if (which != 1 && which != 2) throw UserError("Placement inconnu : " + std::to_string(which));
   std::string column = which == 1 ? "Repale" : "Repale2";
   return in_transaction(bd, {"Placement-" + std::to_string(which), column, {}, {}}, [&] {
-    remplir(bd, which == 1 ? "_4" : "_5");
+    load_tree(bd, which == 1 ? "_4" : "_5");
     RunFrame frame(bd, protocol(bd));
     return run_items(frame, nullptr, column, true);
   });

@@ -6,8 +6,8 @@
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/messages.h"
 #include "store/value.h"
-#include "structure/distrib_p.h"
 #include "workload/requests_p.h"
 
 namespace taviron {

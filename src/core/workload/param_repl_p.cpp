@@ -45,10 +45,7 @@ void Tparam_repl_f::on_show() {
   by_item_client = count_by_item_client(bd_.db());
 }
 
-MenuStates Tparam_repl_f::on_close(const MenuStates& current) {
-  visible = false;
-  return menu_states_after_parameters(current, bd_.settings.Simul);
-}
+void Tparam_repl_f::on_close() { visible = false; }
 
 void Tparam_repl_f::choose_family(int index) {
   radio3 = index;

@@ -2,14 +2,13 @@
 // controls, their field checks, "Appliquer" (settings stored, response times
 // cleared, sequence rebuilt, change step, potential clients selected and
 // marked) and change_proba. The desktop window and `taviron-cli parametres`
-// drive it; the main window asks it for the menu states when it closes.
+// drive it.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "mainwindow/menu_p.h"
-#include "structure/distrib_p.h"  // kMsgInvalidNumber
+#include "store/messages.h"
 #include "workload/distrib_req_p.h"
 #include "workload/requests_p.h"
 
@@ -31,9 +30,9 @@ class Tparam_repl_f {
   // Simul — running choose_family when the family changes —, Seuil_anc, Prob,
   // Nb_ecr), then the two count grids loaded.
   void on_show();
-  // Hiding or closing the window: returns the menu states that follow Simul
-  // (unchanged for a Simul outside 0..2).
-  MenuStates on_close(const MenuStates& current);
+  // Hiding or closing the window (the caller then sets the menu states that
+  // follow Simul, menu_states_after_parameters).
+  void on_close();
 
   // A click on the family group (0 strategies, 1 placements, 2 change). While
   // the window is shown it also resets Edit2, Edit3, the write group and the
