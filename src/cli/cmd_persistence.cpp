@@ -41,7 +41,7 @@ int sauver_structure(Tbd& bd, const Args& args, std::ostream& out) {
   auto text = args.value("dossier");
   if (!text) throw UserError("sauver structure : --dossier N est obligatoire");
   if (!parse_folder_number(*text)) throw UserError("répertoire invalide");
-  bd.ctx.save_mode = "s";
+  bd.ctx.save_mode = SaveMode::structure;
   Trep_sauv_f dialog(bd);
   fs::path root = dialog.on_show();
   fs::path folder = root / std::to_string(*parse_folder_number(*text));

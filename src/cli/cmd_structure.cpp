@@ -13,13 +13,13 @@ namespace taviron::cli {
 namespace {
 
 // --nb-repliq ITEM=n0,n1,...: the counts of one item, level 0 first.
-void apply_item_counts(Tbd& bd, const std::string& spec) {
-  auto eq = spec.find('=');
-  if (eq == std::string::npos) throw UserError("--nb-repliq attend ITEM=n0,n1,... : " + spec);
-  std::string item = spec.substr(0, eq);
+void apply_item_counts(Tbd& bd, const std::string& text) {
+  auto eq = text.find('=');
+  if (eq == std::string::npos) throw UserError("--nb-repliq attend ITEM=n0,n1,... : " + text);
+  std::string item = text.substr(0, eq);
   if (item != "2" && item != "3" && item != "4")
     throw UserError("--nb-repliq : la donnée doit être 2, 3 ou 4 (la donnée 1 suit --repliques)");
-  std::vector<int> counts = int_list(spec.substr(eq + 1), "--nb-repliq");
+  std::vector<int> counts = int_list(text.substr(eq + 1), "--nb-repliq");
   std::string field = "Nb_repliq" + item;
   Cursor niveau = bd.table("niveau");
   for (std::size_t level = 0; level < counts.size(); ++level) {
@@ -80,7 +80,7 @@ int run_structure(Tbd& bd, const Args& args, std::ostream& out) {
   form.distribute_nodes();
   if (auto total = args.value("repliques")) form.leave_replica_count(*total);
   form.distribute_replicas();
-  if (auto spec = args.value("nb-repliq")) apply_item_counts(bd, *spec);
+  if (auto text = args.value("nb-repliq")) apply_item_counts(bd, *text);
   if (auto taille = args.value("taille")) form.leave_size(*taille);
   form.variable_bandwidth = args.flag("bande-variable");
   std::string message = form.finish();

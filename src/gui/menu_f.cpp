@@ -43,7 +43,7 @@ void wire_requests_and_saves(Tmenu_f& w, Tbd& bd) {
   });
   auto save = std::make_shared<Trep_sauv_form>(bd, &w);
   w.set_command("Sauv_struct", [&bd, save] {
-    bd.ctx.save_mode.assign(1, 's');  // structure only
+    bd.ctx.save_mode = SaveMode::structure;
     save->exec();
   });
   w.set_command("Sauv_plac1", [&bd] {

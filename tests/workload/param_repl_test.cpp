@@ -165,9 +165,9 @@ TEST_F(ParamReplTest, ChangeFamilyMovesTenPercentAndMovedRequestsAreNotPotential
   Tparam_repl_f form = shown();
   form.choose_family(2);
   ASSERT_TRUE(form.appliquer());
-  EXPECT_EQ(bd().ctx.pot_count, 30);
-  EXPECT_EQ(bd().ctx.change_count, 3);
-  EXPECT_EQ(form.last_proba.moves, 3);
+  EXPECT_EQ(form.last_change.pot_count, 30);
+  EXPECT_EQ(form.last_change.change_count, 3);
+  EXPECT_EQ(form.last_change.proba.moves, 3);
   EXPECT_EQ(count("select count(*) from interrog where Dt='1' and Client not in ('21','22','23')"), 3);
   EXPECT_EQ(
       count("select count(*) from interrog where Dt='1' and Client not in ('21','22','23') and Pot='0'"), 3);
@@ -196,7 +196,7 @@ TEST_F(ParamReplTest, RateTooSmallShowsTheMessageAndProposesFour) {
   // The proposal is usable.
   form.leave_edit3(form.edit3);
   EXPECT_TRUE(form.appliquer());
-  EXPECT_EQ(form.last_proba.moves, 1);
+  EXPECT_EQ(form.last_change.proba.moves, 1);
 }
 
 TEST_F(ParamReplTest, NoPotentialRequestAtAllKeepsTheRateAndSaysSo) {
@@ -208,7 +208,7 @@ TEST_F(ParamReplTest, NoPotentialRequestAtAllKeepsTheRateAndSaysSo) {
   EXPECT_FALSE(form.appliquer());
   EXPECT_EQ(port.messages, std::vector<std::string>{"Aucune requête ne pourra être changée"});
   EXPECT_EQ(form.edit3, "50");
-  EXPECT_EQ(bd().ctx.pot_count, 0);
+  EXPECT_EQ(form.last_change.pot_count, 0);
 }
 
 TEST_F(ParamReplTest, AppliquerRefusesABoxThatIsNotAWholeNumberAndStoresNothing) {

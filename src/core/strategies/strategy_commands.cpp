@@ -15,15 +15,19 @@ namespace taviron {
 
 namespace {
 
+// Runs `run` in one transaction. A failure rolls the tables back and puts
+// back the current item, the only run-context value a run moves.
 template <class F>
 CommandResult in_transaction(Tbd& bd, CommandResult r, F&& run) {
-  RunContext saved = bd.ctx;
+  std::string item_id = bd.ctx.cur_data_id;
+  std::string item_col = bd.ctx.cur_data_col;
   try {
     Transaction tx(bd.db());
     r.outcome = run();
     tx.commit();
   } catch (...) {
-    bd.ctx = saved;
+    bd.ctx.cur_data_id = std::move(item_id);
+    bd.ctx.cur_data_col = std::move(item_col);
     throw;
   }
   return r;

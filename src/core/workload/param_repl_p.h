@@ -5,6 +5,7 @@
 // drive it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ class Tparam_repl_f {
   bool appliquer();
 
   // The change step of "Appliquer": suite_req, potential requests selected
-  // from interrog, pot_count and change_count set, then proba. When
+  // from interrog, pot_count and change_count set in last_change, then proba. When
   // change_count < 1: shows "Aucune requête ne pourra être changée", proposes
   // in Edit3 the smallest rate that changes one request (Trunc(100 /
   // pot_count) + 1; the box is left as it was when there is no potential
@@ -79,7 +80,13 @@ class Tparam_repl_f {
   bool edit3_enabled = false;
   bool radio2_enabled = true;
   bool visible = false;
-  ProbaResult last_proba;  // what the last change step of change_proba did
+  // What the last change step of change_proba found and did.
+  struct ChangeStep {
+    int pot_count = 0;              // potential requests selected from interrog
+    std::int64_t change_count = 0;  // draws asked: Trunc(pot_count * Prob / 100)
+    ProbaResult proba;              // what proba did (nothing when it did not run)
+  };
+  ChangeStep last_change;
   Focus focus = Focus::none;
 
   std::vector<ItemClientCount> by_item_client;           // left grid
