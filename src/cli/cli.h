@@ -26,7 +26,10 @@ class Args {
  public:
   Args(std::vector<std::string> words, const std::vector<OptionDef>& defs);
   bool flag(const std::string& name) const;
+  // The value of an option given once; when given several times, the last one.
   std::optional<std::string> value(const std::string& name) const;
+  // Every value of a repeatable option, in the order given.
+  std::vector<std::string> values(const std::string& name) const;
   const std::vector<std::string>& positional() const { return positional_; }
 
  private:

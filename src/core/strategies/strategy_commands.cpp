@@ -133,18 +133,17 @@ Averages average_response(Database& db, const std::string& column) {
   const TableDef& def = table_def("interrog");
   if (!is_column(def, column)) throw StoreError("Colonne inconnue : " + column);
   std::string col = column_def(def, column).name;
+  // One pass over interrog; the (Client, Dt) pairs of client_pot are read once
+  // into a transient index, so each row is looked up there in log time.
+  std::string pot = "case when (Client, Dt) in (select Client, Dt from client_pot) then " + col + " end";
+  Statement st = db.prepare("select avg(" + col + "), count(" + col + "), avg(" + pot + "), count(" + pot +
+                            ") from interrog");
   Averages a;
-  Statement all = db.prepare("select avg(" + col + "), count(" + col + ") from interrog");
-  if (all.step()) {
-    if (!all.column_is_null(0)) a.all = all.column_float(0);
-    a.all_count = all.column_int(1);
-  }
-  Statement pot = db.prepare("select avg(a." + col + "), count(a." + col +
-                             ") from interrog a where exists (select 1 from client_pot b "
-                             "where b.Client=a.Client and b.Dt=a.Dt)");
-  if (pot.step()) {
-    if (!pot.column_is_null(0)) a.pot = pot.column_float(0);
-    a.pot_count = pot.column_int(1);
+  if (st.step()) {
+    if (!st.column_is_null(0)) a.all = st.column_float(0);
+    a.all_count = st.column_int(1);
+    if (!st.column_is_null(2)) a.pot = st.column_float(2);
+    a.pot_count = st.column_int(3);
   }
   return a;
 }
