@@ -38,8 +38,7 @@ struct CopyShape {
 CopyShape read_shape(Database& copy, const TableDef& def, const fs::path& file) {
   CopyShape shape;
   {
-    Statement st =
-        copy.prepare("select name from sqlite_master where type='table' and lower(name)=lower(?)");
+    Statement st = copy.prepare("select name from sqlite_master where type='table' and lower(name)=lower(?)");
     st.bind(1, def.name);
     if (!st.step())
       throw StoreError("Le fichier " + file.filename().string() + " ne contient pas la table " + def.name);
