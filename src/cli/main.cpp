@@ -10,6 +10,7 @@
 
 #include "cli/cli.h"
 #include "mainwindow/menu_p.h"
+#include "persistence/file_sets.h"
 #include "persistence/save_folders.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
     cli::Args args(rest, command->options);
 
     Tbd bd(home, seed);
+    // What an interrupted save or load left is finished or discarded first.
+    sweep_interrupted_saves(home);
     StreamUserPort port;
     bd.set_ui(port);
     startup_store_steps(bd, kDefaultWindowWidth);
