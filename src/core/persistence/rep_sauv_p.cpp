@@ -31,7 +31,7 @@ void copie_structure(Tbd& bd) {
 
 fs::path Trep_sauv_f::on_show() {
   fs::path sauv = bd_.sauv_folder();
-  if (bd_.ctx.save_mode == "s")
+  if (bd_.ctx.save_mode == SaveMode::structure)
     root_ = sauv / "struct";
   else
     root_ = sauv / "result" / (bd_.settings.Rowa == 1 ? "vote" : "rowa");
@@ -72,12 +72,12 @@ bool Trep_sauv_f::ok(const fs::path& folder) {
   if (!strictly_below(root_, folder)) return false;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return false;
-  // The structure, and in mode "r" the request files, are one set; save_dir
+  // The structure, and in mode results the request files, are one set; save_dir
   // moves only once it is written.
   SaveSet set(bd_);
   stage_structure(bd_, set, folder);
-  if (bd_.ctx.save_mode == "r") stage_requetes(set, folder);
-  set.commit(bd_.ctx.save_mode == "r" ? "Sauvegarde non faite" : "Structure non sauvegardée");
+  if (bd_.ctx.save_mode == SaveMode::results) stage_requetes(set, folder);
+  set.commit(bd_.ctx.save_mode == SaveMode::results ? "Sauvegarde non faite" : "Structure non sauvegardée");
   bd_.ctx.save_dir = folder_text(folder);
   remember_save_dir(bd_);
   return true;

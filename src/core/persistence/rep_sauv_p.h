@@ -23,7 +23,7 @@ class Trep_sauv_f {
  public:
   explicit Trep_sauv_f(Tbd& bd) : bd_(bd) {}
 
-  // The root: sauv/struct when save_mode is "s", else sauv/result/vote when
+  // The root: sauv/struct when save_mode is structure, else sauv/result/vote when
   // Rowa = 1, else sauv/result/rowa. Creates it when missing (the folder list
   // opens on it) and returns it.
   std::filesystem::path on_show();
@@ -45,7 +45,7 @@ class Trep_sauv_f {
 
   // "OK" on the list's folder: refused (false, nothing done) when the folder
   // is the root, lies outside it or does not exist. Otherwise the structure
-  // files, and the request files when save_mode is "r", are written into the
+  // files, and the request files when save_mode is results, are written into the
   // folder as one set, then save_dir := folder; returns true: the dialog
   // closes. A set that cannot be written throws UserError, with nothing
   // written and save_dir unchanged.
