@@ -161,25 +161,38 @@ int run_chemins_sauves(Tbd& bd, const Args& args, std::ostream& out) {
   return 0;
 }
 
-TAVIRON_CLI_COMMAND(Command{
-    "stats",
-    "requetes | clients | scenarios [--potentiels | --nouveaux] | historique [--csv FICHIER]",
-    "Les fenêtres « Requêtes », « Moyenne par client », « Moyenne par sénario » (tous les clients, "
-    "clients potentiels, nouveaux clients potentiels, fichiers interrog_<n>.db du dossier de sauvegarde "
-    "courant) et « Historique des requêtes » : tableaux alignés et lignes de légende, ou CSV.",
-    {{"potentiels", false, "scenarios : les requêtes des clients potentiels"},
-     {"nouveaux", false, "scenarios : les requêtes des nouveaux clients potentiels de chaque sénario"},
-     {"csv", true,
-      "écrit les chiffres dans FICHIER (CSV UTF-8, séparateur décimal point) au lieu de les afficher"}},
-    run_stats});
+Command stats_command() {
+  Command c{
+      "stats",
+      "requetes | clients | scenarios [--potentiels | --nouveaux] | historique [--csv FICHIER]",
+      "Les fenêtres « Requêtes », « Moyenne par client », « Moyenne par sénario » (tous les clients, "
+      "clients potentiels, nouveaux clients potentiels, fichiers interrog_<n>.db du dossier de sauvegarde "
+      "courant) et « Historique des requêtes » : tableaux alignés et lignes de légende, ou CSV.",
+      {{"potentiels", false, "scenarios : les requêtes des clients potentiels"},
+       {"nouveaux", false, "scenarios : les requêtes des nouveaux clients potentiels de chaque sénario"},
+       {"csv", true,
+        "écrit les chiffres dans FICHIER (CSV UTF-8, séparateur décimal point) au lieu de les afficher"}},
+      run_stats};
+  // Only reponse is written (by scenarios), inside the command's transaction.
+  c.read_only = true;
+  c.positional = 1;
+  return c;
+}
 
-TAVIRON_CLI_COMMAND(Command{
-    "chemins-sauves",
-    "cascade | client | commun [--csv FICHIER]",
-    "« Chemins » : remet l'arbre sauvegardé par la stratégie (remplir _1, _2, _3) et "
-    "affiche, pour chaque client, sa destination et son chemin.",
-    {{"csv", true, "écrit les lignes dans FICHIER (CSV UTF-8) au lieu de les afficher"}},
-    run_chemins_sauves});
+Command chemins_sauves_command() {
+  Command c{"chemins-sauves",
+            "cascade | client | commun [--csv FICHIER]",
+            "« Chemins » : remet l'arbre sauvegardé par la stratégie (remplir _1, _2, _3) et "
+            "affiche, pour chaque client, sa destination et son chemin.",
+            {{"csv", true, "écrit les lignes dans FICHIER (CSV UTF-8) au lieu de les afficher"}},
+            run_chemins_sauves};
+  c.positional = 1;
+  c.undone = "l'arbre courant est resté tel quel";
+  return c;
+}
+
+TAVIRON_CLI_COMMAND(stats_command());
+TAVIRON_CLI_COMMAND(chemins_sauves_command());
 
 }  // namespace
 }  // namespace taviron::cli
