@@ -81,6 +81,27 @@ int int_option(const Args& args, const std::string& name, int fallback) {
   return *n;
 }
 
+int bounded_option(const Args& args, const std::string& name, int fallback, int low, int high,
+                   const std::string& message) {
+  int n = int_option(args, name, fallback);
+  if (n < low || n > high) throw UserError(message);
+  return n;
+}
+
+std::uint64_t parse_seed(const std::string& text) {
+  const std::string refused =
+      "Graine invalide : « " + text + " » (chiffres seulement, de 0 à 18446744073709551615)";
+  if (text.empty() || text.size() > 20) throw UserError(refused);
+  std::uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') throw UserError(refused);
+    auto digit = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - digit) / 10) throw UserError(refused);
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
 std::vector<int> int_list(const std::string& text, const std::string& what) {
   std::vector<int> out;
   std::stringstream ss(text);

@@ -22,9 +22,11 @@
 #include "mainwindow/structure_edit_p.h"
 #include "mainwindow/tree_view_p.h"
 #include "persistence/bd_files.h"
+#include "persistence/file_sets.h"
 #include "persistence/requetes_p.h"
 #include "store/bd_p.h"
 #include "store/cherche_clt_repliq.h"
+#include "store/home_lock.h"
 
 namespace taviron::gui {
 
@@ -46,14 +48,8 @@ void wire_requests_and_saves(Tmenu_f& w, Tbd& bd) {
     bd.ctx.save_mode = SaveMode::structure;
     save->exec();
   });
-  w.set_command("Sauv_plac1", [&bd] {
-    sauvgarder(bd, "_4");
-    enreg(bd, "_4");
-  });
-  w.set_command("Sauv_plac2", [&bd] {
-    sauvgarder(bd, "_5");
-    enreg(bd, "_5");
-  });
+  w.set_command("Sauv_plac1", [&bd] { sauver_placement(bd, "_4"); });
+  w.set_command("Sauv_plac2", [&bd] { sauver_placement(bd, "_5"); });
   auto load = std::make_shared<Trestor_form>(bd, &w);
   w.set_command("Charger_struct", [&w, &bd, load] {
     load->exec();
@@ -252,15 +248,23 @@ MenuStates Tmenu_f::menu_states() const {
 }
 
 bool Tmenu_f::startup() {
-  return run_guarded(this, [this] {
+  // The home's lock and the store first, then every window and command, so
+  // that a damaged table found by the start-up steps leaves them usable
+  // ("Distribution des Noeuds", "Charger structure" replace it).
+  bool opened = run_guarded(this, [this] {
+    if (!lock_) lock_ = std::make_unique<HomeLock>(program_folder_ / "data", LockKind::Exclusive);
     if (!bd_) {
       bd_ = std::make_unique<Tbd>(program_folder_);
       bd_->set_ui(*port_);
+      sweep_interrupted_saves(program_folder_);
     }
-    apply_menu_states(startup_menu_states());
-    startup_store_steps(*bd_, width());
     if (!distrib_form_) distrib_form_ = new Tdistrib_form(*bd_, this);
     if (!commands_.contains("Distrib_req")) wire_requests_and_saves(*this, *bd_);
+  });
+  if (!opened) return false;
+  return run_guarded(this, [this] {
+    apply_menu_states(startup_menu_states());
+    startup_store_steps(*bd_, width());
     redraw();
   });
 }
