@@ -4,6 +4,7 @@
 #pragma once
 
 #include <compare>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,22 +20,22 @@ class Interned {
   Interned(const char* text) : Interned(std::string_view(text)) {}
   Interned(const std::string& text) : Interned(std::string_view(text)) {}
 
-  const std::string& str() const { return *text_; }
-  operator const std::string&() const { return *text_; }  // NOLINT
-  bool empty() const { return text_->empty(); }
+  const std::string& str() const;
+  operator const std::string&() const { return str(); }  // NOLINT
+  bool empty() const { return str().empty(); }
 
-  // Equal texts share one copy: equality compares the pointers.
-  friend bool operator==(const Interned& a, const Interned& b) { return a.text_ == b.text_; }
-  friend bool operator==(const Interned& a, std::string_view b) { return *a.text_ == b; }
-  friend bool operator==(const Interned& a, const std::string& b) { return *a.text_ == b; }
-  friend bool operator==(const Interned& a, const char* b) { return *a.text_ == b; }
+  // Equal texts share one copy: equality compares the copies' numbers.
+  friend bool operator==(const Interned& a, const Interned& b) { return a.id_ == b.id_; }
+  friend bool operator==(const Interned& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const Interned& a, const std::string& b) { return a.str() == b; }
+  friend bool operator==(const Interned& a, const char* b) { return a.str() == b; }
   // Order of the texts, as strings compare.
   friend std::strong_ordering operator<=>(const Interned& a, const Interned& b) {
-    return a.text_ == b.text_ ? std::strong_ordering::equal : a.text_->compare(*b.text_) <=> 0;
+    return a.id_ == b.id_ ? std::strong_ordering::equal : a.str().compare(b.str()) <=> 0;
   }
 
  private:
-  const std::string* text_;
+  std::uint32_t id_;  // the copy's number in the shared pool (4 bytes a field)
 };
 
 }  // namespace taviron
