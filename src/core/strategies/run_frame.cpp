@@ -102,10 +102,10 @@ RunFrame::RunFrame(Tbd& b, Protocol p)
   while (st.step()) {
     RequestRow r;
     r.rowid = st.column_int(0);
-    if (!st.column_is_null(1)) {
-      int node = node_index(st.column_text(1));
-      r.pos = node < 0 ? -1 : pos_of_node_[static_cast<std::size_t>(node)];
-    }
+    std::string client = st.column_is_null(1) ? std::string() : st.column_text(1);
+    int node = st.column_is_null(1) ? -1 : node_index(client);
+    r.pos = node < 0 ? -1 : pos_of_node_[static_cast<std::size_t>(node)];
+    if (r.pos < 0) strangers_.emplace(interrog.size(), std::move(client));
     if (!st.column_is_null(2)) {
       std::string rw = st.column_text(2);
       r.rw = rw == "0"   ? RequestRow::Kind::read
@@ -276,23 +276,20 @@ void RunFrame::price_item(const ReplicaLookup& lookup) {
   for (std::size_t i = 0; i < interrog.size(); ++i) {
     RequestRow& r = interrog[i];
     if (r.dt != item_dt_) continue;
+    int pos = r.pos;
+    // A workload made for another tree cannot be priced: every response time
+    // would stay empty.
+    if (pos < 0) throw UserError("Le demandeur " + strangers_.at(i) + " n'est pas un client de l'arbre");
+    const ClientCost& c = last_costs_[static_cast<std::size_t>(pos)];
     if (r.rw != RequestRow::Kind::other) {
-      r.rep_held = RequestRow::Held::null;
+      r.rep = r.rw == RequestRow::Kind::read ? c.transfert
+              : protocol == Protocol::Rowa   ? c.maj + c.transfert
+                                             : c.maj;
+      r.rep_held = RequestRow::Held::number;
       odd_rep_.erase(i);
     }
     r.dest_held = RequestRow::Held::null;
     odd_dest_.erase(i);
-    int pos = r.pos;
-    // A requester that is no client has no priced row: both fields empty.
-    if (pos < 0) continue;
-    const ClientCost& c = last_costs_[static_cast<std::size_t>(pos)];
-    if (r.rw == RequestRow::Kind::write) {
-      r.rep = protocol == Protocol::Rowa ? c.maj + c.transfert : c.maj;
-      r.rep_held = RequestRow::Held::number;
-    } else if (r.rw == RequestRow::Kind::read) {
-      r.rep = c.transfert;
-      r.rep_held = RequestRow::Held::number;
-    }
     int d = last_paths_[static_cast<std::size_t>(pos)].dest;
     if (d >= 0) {
       r.dest = d;

@@ -137,7 +137,8 @@ class RunFrame {
 
   // Prices the current item with the lookup (on the item's column): quorum
   // under majority vote, the pair table, transf_cout, then Rep and Dest of
-  // the item's interrog rows. UserError when the item has no replica.
+  // the item's interrog rows. UserError when the item has no replica or when
+  // one of its requesters is not a client of the tree.
   void price_item(const ReplicaLookup& lookup);
 
   // Table states left by the best-ancestor search.
@@ -167,6 +168,8 @@ class RunFrame {
   // Rep / Dest of rows read with a value of another kind (text Rep, a Dest
   // that is no node), until the row is priced.
   std::unordered_map<std::size_t, Value> odd_rep_, odd_dest_;
+  // The requester's text of rows whose requester is no client of the tree.
+  std::unordered_map<std::size_t, std::string> strangers_;
   std::array<bool, 4> column_written_{};
   std::optional<std::vector<DemandRow>> demande_;
   std::optional<std::vector<PotRow>> client_pot_;

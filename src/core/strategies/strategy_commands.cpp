@@ -3,8 +3,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "persistence/bd_files.h"
 #include "store/bd_p.h"
+#include "store/clock_text.h"
 #include "store/errors.h"
 #include "store/schema.h"
 #include "strategies/ancetre_search.h"
@@ -16,35 +16,25 @@ namespace taviron {
 
 namespace {
 
+// Runs `run` in one transaction. A failure rolls the tables back and puts
+// back the current item, the only run-context value a run moves.
 template <class F>
 CommandResult in_transaction(Tbd& bd, CommandResult r, F&& run) {
-  RunContext saved = bd.ctx;
+  std::string item_id = bd.ctx.cur_data_id;
+  std::string item_col = bd.ctx.cur_data_col;
   try {
     Transaction tx(bd.db());
     r.outcome = run();
     tx.commit();
   } catch (...) {
-    bd.ctx = saved;
+    bd.ctx.cur_data_id = std::move(item_id);
+    bd.ctx.cur_data_col = std::move(item_col);
     throw;
   }
   return r;
 }
 
 Protocol protocol(Tbd& bd) { return protocol_of(bd.settings.Rowa); }
-
-std::string clock_text(std::time_t t) {
-  char buf[32];
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
-  return buf;
-}
-
-std::string elapsed_text(long seconds) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", seconds / 3600, (seconds / 60) % 60, seconds % 60);
-  return buf;
-}
 
 }  // namespace
 
@@ -101,10 +91,7 @@ CommandResult simuler_ancetre(Tbd& bd, bool with_timing) {
   }
   bd.ui().progress_end();
   if (with_timing) {
-    auto end = std::chrono::system_clock::now();
-    long secs = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(end - start).count());
-    r.timing = clock_text(std::chrono::system_clock::to_time_t(end)) + " - " +
-               clock_text(std::chrono::system_clock::to_time_t(start)) + "    " + elapsed_text(secs);
+    r.timing = timing_message(start, std::chrono::system_clock::now());
   }
   return r;
 }
@@ -116,11 +103,11 @@ CommandResult simuler_brute(Tbd& bd) {
   });
 }
 
-CommandResult simuler_placement(Tbd& bd, int which) {
+CommandResult simuler_placement(Tbd& bd, int which, const TreeLoader& load_tree) {
   if (which != 1 && which != 2) throw UserError("Placement inconnu : " + std::to_string(which));
   std::string column = which == 1 ? "Repale" : "Repale2";
   return in_transaction(bd, {"Placement-" + std::to_string(which), column, {}, {}}, [&] {
-    remplir(bd, which == 1 ? "_4" : "_5");
+    load_tree(bd, which == 1 ? "_4" : "_5");
     RunFrame frame(bd, protocol(bd));
     return run_items(frame, nullptr, column, true);
   });
