@@ -124,10 +124,12 @@ RunFrame::RunFrame(Tbd& b, Protocol p)
     }
     if (!st.column_is_null(5)) {
       Value dest = st.column(5);
-      int node = std::holds_alternative<std::string>(dest) ? node_index(std::get<std::string>(dest)) : -1;
+      int dest_node =
+          std::holds_alternative<std::string>(dest) ? node_index(std::get<std::string>(dest)) : -1;
       // Dest keeps its letters as stored: a node reached through another spelling stays as read.
-      if (node >= 0 && tree.nodes[static_cast<std::size_t>(node)].noeud == std::get<std::string>(dest)) {
-        r.dest = node;
+      if (dest_node >= 0 &&
+          tree.nodes[static_cast<std::size_t>(dest_node)].noeud == std::get<std::string>(dest)) {
+        r.dest = dest_node;
         r.dest_held = RequestRow::Held::node;
       } else {
         r.dest_held = RequestRow::Held::as_read;
