@@ -25,8 +25,7 @@ std::unique_ptr<Database> open_copy(const fs::path& file) {
     copy->scalar("select count(*) from sqlite_master");
     return copy;
   } catch (const StoreError& e) {
-    throw StoreError("Le fichier " + file.filename().string() + " n'est pas une table lisible (" + e.what() +
-                     ")");
+    throw StoreError("Le fichier " + file.filename().string() + " n'est pas une table lisible : " + e.what());
   }
 }
 
