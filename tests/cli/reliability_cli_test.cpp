@@ -262,6 +262,7 @@ TEST(ReliabilityCli, StrategiesRefuseAWorkloadOfAnotherTree) {
   for (const std::vector<std::string>& step : {std::vector<std::string>{"structure", "--niveaux", "3"},
                                                {"requetes", "--moyenne", "5"},
                                                {"parametres", "--seuil", "2"},
+                                               {"sauver", "structure", "--dossier", "1"},
                                                {"sauver", "placement1"},
                                                {"sauver", "placement2"},
                                                {"structure", "--niveaux", "2"}})
