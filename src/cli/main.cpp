@@ -1,6 +1,7 @@
 // taviron-cli: the headless runner. Global options, then one subcommand.
 // Every invocation is one run of the program: the store is prepared and the
-// start-up steps run before the command.
+// start-up steps run before the command. run_program is the whole run;
+// entry.cpp's main calls it, and so does the benchmark of whole commands.
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/program.h"
 #include "mainwindow/menu_p.h"
 #include "persistence/file_sets.h"
 #include "persistence/save_folders.h"
@@ -81,8 +83,7 @@ fs::path home_option(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> words(argv + 1, argv + argc);
+int cli::run_program(const std::vector<std::string>& words) {
   const cli::Command* command = nullptr;
   std::string label;
   try {
