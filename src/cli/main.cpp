@@ -134,10 +134,16 @@ int cli::run_program(const std::vector<std::string>& words) {
     const bool reader = command->read_only && fs::exists(home / "data" / "simul.db", ec);
     HomeLock lock(home / "data", reader ? LockKind::Shared : LockKind::Exclusive);
     Tbd bd(home, seed);
-    // What an interrupted save or load left is finished or discarded first.
-    sweep_interrupted_saves(home);
+    // What an interrupted save or load left is finished or discarded first;
+    // readers leave that to the next writer.
+    if (!reader) sweep_interrupted_saves(home);
     StreamUserPort port;
     bd.set_ui(port);
+    // A transactional command and the start-up steps before it commit
+    // together: a run killed at any moment leaves the store as it was before
+    // the invocation or as the whole command left it.
+    std::optional<Transaction> tx;
+    if (command->transactional) tx.emplace(bd.db());
     try {
       startup_store_steps(bd, kDefaultWindowWidth,
                           reader ? StartupAccess::ReadOnly : StartupAccess::ReadWrite);
@@ -154,14 +160,8 @@ int cli::run_program(const std::vector<std::string>& words) {
     // Output is printed only once the command succeeded: no success line
     // after a failure.
     std::ostringstream out;
-    int rc;
-    if (command->transactional) {
-      Transaction tx(bd.db());
-      rc = command->run(bd, args, out);
-      if (rc == 0) tx.commit();
-    } else {
-      rc = command->run(bd, args, out);
-    }
+    const int rc = command->run(bd, args, out);
+    if (rc == 0 && tx) tx->commit();
     if (rc != 0) {
       print_undone(command, label);
       return rc;
