@@ -48,6 +48,13 @@ std::string elapsed_text(long seconds) {
 
 }  // namespace
 
+std::string timing_message(std::chrono::system_clock::time_point start,
+                           std::chrono::system_clock::time_point end) {
+  long secs = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(end - start).count());
+  return clock_text(std::chrono::system_clock::to_time_t(end)) + " - " +
+         clock_text(std::chrono::system_clock::to_time_t(start)) + "    " + elapsed_text(secs);
+}
+
 CommandResult simuler_cascade(Tbd& bd) {
   return in_transaction(bd, {"Tombée en cascade", "Repcas", {}, {}}, [&] {
     RunFrame frame(bd, protocol(bd));
@@ -100,12 +107,7 @@ CommandResult simuler_ancetre(Tbd& bd, bool with_timing) {
     throw;
   }
   bd.ui().progress_end();
-  if (with_timing) {
-    auto end = std::chrono::system_clock::now();
-    long secs = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(end - start).count());
-    r.timing = clock_text(std::chrono::system_clock::to_time_t(end)) + " - " +
-               clock_text(std::chrono::system_clock::to_time_t(start)) + "    " + elapsed_text(secs);
-  }
+  if (with_timing) r.timing = timing_message(start, std::chrono::system_clock::now());
   return r;
 }
 

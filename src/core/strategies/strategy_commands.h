@@ -5,6 +5,7 @@
 // runner's `simuler` calls them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +40,11 @@ CommandResult simuler_brute(Tbd& bd);
 // "Placement-1" (which = 1: remplir "_4", Repale) and "Placement-2" (which = 2:
 // remplir "_5", Repale2).
 CommandResult simuler_placement(Tbd& bd, int which);
+
+// The end message of a timed command: the end time, " - ", the start time,
+// four blanks and the elapsed time, each as time-of-day text.
+std::string timing_message(std::chrono::system_clock::time_point start,
+                           std::chrono::system_clock::time_point end);
 
 inline constexpr const char* kProgressText = "EXECUTION EN COURS.   PATIENTEZ  S.V.P.............";
 
