@@ -8,7 +8,7 @@
 
 namespace taviron::cli {
 
-Args::Args(std::vector<std::string> words, const std::vector<OptionSpec>& specs) {
+Args::Args(std::vector<std::string> words, const std::vector<OptionDef>& defs) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
     if (w.rfind("--", 0) != 0 || w.size() == 2) {
@@ -21,9 +21,9 @@ Args::Args(std::vector<std::string> words, const std::vector<OptionSpec>& specs)
       inline_value = name.substr(eq + 1);
       name = name.substr(0, eq);
     }
-    auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
-    if (spec == specs.end()) throw UserError("Option inconnue : --" + name);
-    if (spec->takes_value) {
+    auto def = std::find_if(defs.begin(), defs.end(), [&](const OptionDef& s) { return s.name == name; });
+    if (def == defs.end()) throw UserError("Option inconnue : --" + name);
+    if (def->takes_value) {
       if (inline_value) {
         values_.emplace_back(name, *inline_value);
       } else {
@@ -46,6 +46,13 @@ std::optional<std::string> Args::value(const std::string& name) const {
   for (const auto& [n, val] : values_)
     if (n == name) v = val;  // the last one given wins
   return v;
+}
+
+std::vector<std::string> Args::values(const std::string& name) const {
+  std::vector<std::string> out;
+  for (const auto& [n, val] : values_)
+    if (n == name) out.push_back(val);
+  return out;
 }
 
 namespace {
@@ -72,6 +79,27 @@ int int_option(const Args& args, const std::string& name, int fallback) {
   auto n = parse_int(*v);
   if (!n) throw UserError("Nombre invalide");
   return *n;
+}
+
+int bounded_option(const Args& args, const std::string& name, int fallback, int low, int high,
+                   const std::string& message) {
+  int n = int_option(args, name, fallback);
+  if (n < low || n > high) throw UserError(message);
+  return n;
+}
+
+std::uint64_t parse_seed(const std::string& text) {
+  const std::string refused =
+      "Graine invalide : « " + text + " » (chiffres seulement, de 0 à 18446744073709551615)";
+  if (text.empty() || text.size() > 20) throw UserError(refused);
+  std::uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') throw UserError(refused);
+    auto digit = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - digit) / 10) throw UserError(refused);
+    n = n * 10 + digit;
+  }
+  return n;
 }
 
 std::vector<int> int_list(const std::string& text, const std::string& what) {

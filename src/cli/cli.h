@@ -3,6 +3,7 @@
 // store, runs the start-up steps and dispatches.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -15,7 +16,7 @@ class Tbd;
 
 namespace taviron::cli {
 
-struct OptionSpec {
+struct OptionDef {
   std::string name;  // without the leading "--"
   bool takes_value;
   std::string help;
@@ -24,9 +25,12 @@ struct OptionSpec {
 // The arguments of one subcommand, checked against its option list.
 class Args {
  public:
-  Args(std::vector<std::string> words, const std::vector<OptionSpec>& specs);
+  Args(std::vector<std::string> words, const std::vector<OptionDef>& defs);
   bool flag(const std::string& name) const;
+  // The value of an option given once; when given several times, the last one.
   std::optional<std::string> value(const std::string& name) const;
+  // Every value of a repeatable option, in the order given.
+  std::vector<std::string> values(const std::string& name) const;
   const std::vector<std::string>& positional() const { return positional_; }
 
  private:
@@ -39,9 +43,13 @@ struct Command {
   std::string name;     // "structure", or "simuler" with positional words after it
   std::string usage;    // one line after the name: "--niveaux N [...]"
   std::string summary;  // what it does, in a sentence
-  std::vector<OptionSpec> options;
+  std::vector<OptionDef> options;
   std::function<int(Tbd&, const Args&, std::ostream& out)> run;
-  bool transactional = true;  // run inside one transaction, rolled back on error
+  bool transactional = true;   // run inside one transaction, rolled back on error
+  bool read_only = false;      // only reads: a shared lock, start-up writes nothing
+  bool repairs = false;        // can mend a damaged store: runs after a failed start-up
+  std::size_t positional = 0;  // words allowed besides the options ("simuler cascade": 1)
+  std::string undone = {};     // what a failure leaves undone, for the runner's last line
 };
 
 // Adds a command to the registry; returns true so it can seed a static.
@@ -51,6 +59,12 @@ const std::vector<Command>& commands();
 // Helpers for option values: whole numbers and comma lists, refused with the
 // program's messages.
 int int_option(const Args& args, const std::string& name, int fallback);
+// A whole number of the option within [low, high]; refused with `message`
+// (which says the bound) otherwise, with "Nombre invalide" for a non-number.
+int bounded_option(const Args& args, const std::string& name, int fallback, int low, int high,
+                   const std::string& message);
+// A seed: decimal digits only, within 64 bits; UserError otherwise.
+std::uint64_t parse_seed(const std::string& text);
 std::vector<int> int_list(const std::string& text, const std::string& what);
 
 }  // namespace taviron::cli

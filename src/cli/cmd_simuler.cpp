@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "persistence/bd_files.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
 #include "strategies/strategy_commands.h"
@@ -39,9 +40,9 @@ int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
   } else if (what == "brute") {
     r = simuler_brute(bd);
   } else if (what == "placement1") {
-    r = simuler_placement(bd, 1);
+    r = simuler_placement(bd, 1, remplir);
   } else if (what == "placement2") {
-    r = simuler_placement(bd, 2);
+    r = simuler_placement(bd, 2, remplir);
   } else {
     throw UserError("Stratégie inconnue : " + what);
   }
@@ -61,12 +62,18 @@ int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
   return 0;
 }
 
-TAVIRON_CLI_COMMAND(Command{
-    "simuler",
-    "cascade|client|commun|ancetre|brute|placement1|placement2 [--seuil-cousins H]",
-    "Lance une stratégie (protocole selon le réglage Rowa) et affiche les temps de réponse moyens.",
-    {{"seuil-cousins", true, "seuil des cousins de « commun » (défaut : la valeur suggérée)"}},
-    run_simuler});
+Command simuler_command() {
+  Command c{"simuler",
+            "cascade|client|commun|ancetre|brute|placement1|placement2 [--seuil-cousins H]",
+            "Lance une stratégie (protocole selon le réglage Rowa) et affiche les temps de réponse moyens.",
+            {{"seuil-cousins", true, "seuil des cousins de « commun » (défaut : la valeur suggérée)"}},
+            run_simuler};
+  c.positional = 1;
+  c.undone = "aucun temps de réponse n'est enregistré, les tables restent inchangées";
+  return c;
+}
+
+TAVIRON_CLI_COMMAND(simuler_command());
 
 }  // namespace
 }  // namespace taviron::cli

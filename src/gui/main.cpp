@@ -22,7 +22,13 @@ int main(int argc, char** argv) {
         std::cerr << "L'option --home attend une valeur\n";
         return 2;
       }
-      home = fs::absolute(fs::path(args[++i].toStdString()));
+      std::string text = args[++i].toStdString();
+      std::error_code ec;
+      if (!text.empty()) home = fs::absolute(fs::path(text), ec);
+      if (text.empty() || ec) {
+        std::cerr << "L'option --home attend un dossier : « " << text << " » n'en désigne aucun\n";
+        return 2;
+      }
     } else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
       std::cout << "Usage : taviron [--home DIR]\n"
                    "  --home DIR   dossier du programme (contient data/ et sauv/) ; par défaut celui de "

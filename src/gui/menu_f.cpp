@@ -25,6 +25,7 @@
 #include "persistence/requetes_p.h"
 #include "store/bd_p.h"
 #include "store/cherche_clt_repliq.h"
+#include "store/home_lock.h"
 
 namespace taviron::gui {
 
@@ -36,13 +37,14 @@ void wire_requests_and_saves(Tmenu_f& w, Tbd& bd) {
   auto requests = std::make_shared<Tdistrib_req_form>(bd, &w);
   w.set_command("Distrib_req", [requests] { requests->exec(); });
   auto parameters = std::make_shared<Tparam_repl_form>(bd, &w);
-  w.set_command("Param_simul", [&w, parameters] {
+  w.set_command("Param_simul", [&w, &bd, parameters] {
     parameters->exec();
-    w.apply_menu_states(parameters->core().on_close(w.menu_states()));
+    parameters->core().on_close();
+    w.apply_menu_states(menu_states_after_parameters(w.menu_states(), bd.settings.Simul));
   });
   auto save = std::make_shared<Trep_sauv_form>(bd, &w);
   w.set_command("Sauv_struct", [&bd, save] {
-    bd.ctx.save_mode.assign(1, 's');  // structure only
+    bd.ctx.save_mode = SaveMode::structure;
     save->exec();
   });
   w.set_command("Sauv_plac1", [&bd] {
@@ -54,9 +56,9 @@ void wire_requests_and_saves(Tmenu_f& w, Tbd& bd) {
     enreg(bd, "_5");
   });
   auto load = std::make_shared<Trestor_form>(bd, &w);
-  w.set_command("Charger_struct", [&w, load] {
+  w.set_command("Charger_struct", [&w, &bd, load] {
     load->exec();
-    w.apply_menu_states(load->core().menu_states(w.menu_states()));
+    w.apply_menu_states(menu_states_after_load(w.menu_states(), bd.settings.Simul));
     w.redraw();
   });
   w.set_command("Sauv_req", [&bd] { copie_requetes(bd); });
@@ -251,15 +253,22 @@ MenuStates Tmenu_f::menu_states() const {
 }
 
 bool Tmenu_f::startup() {
-  return run_guarded(this, [this] {
+  // The home's lock and the store first, then every window and command, so
+  // that a damaged table found by the start-up steps leaves them usable
+  // ("Distribution des Noeuds", "Charger structure" replace it).
+  bool opened = run_guarded(this, [this] {
+    if (!lock_) lock_ = std::make_unique<HomeLock>(program_folder_ / "data", LockKind::Exclusive);
     if (!bd_) {
       bd_ = std::make_unique<Tbd>(program_folder_);
       bd_->set_ui(*port_);
     }
-    apply_menu_states(startup_menu_states());
-    startup_store_steps(*bd_, width());
     if (!distrib_form_) distrib_form_ = new Tdistrib_form(*bd_, this);
     if (!commands_.contains("Distrib_req")) wire_requests_and_saves(*this, *bd_);
+  });
+  if (!opened) return false;
+  return run_guarded(this, [this] {
+    apply_menu_states(startup_menu_states());
+    startup_store_steps(*bd_, width());
     redraw();
   });
 }

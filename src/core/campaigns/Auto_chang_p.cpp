@@ -70,8 +70,6 @@ CampaignOutcome TAuto_chang_f::tout() {
       select_potentiels(bd_, PotSource::interrog);
       out.pot_count = pool_rows(db);
       out.change_count = std::trunc(out.pot_count * (prob / 100.0));
-      bd_.ctx.pot_count = out.pot_count;
-      bd_.ctx.change_count = out.change_count;
       tx.commit();
     }
     out.scenarios.push_back(frame->summary(0, 0, kColumns));
@@ -80,7 +78,7 @@ CampaignOutcome TAuto_chang_f::tout() {
       rate += prob;
       ++n;
       Transaction tx(db);
-      proba(bd_);
+      proba(bd_, static_cast<std::int64_t>(out.change_count));
       frame->reload_clients();
       suite2(*frame);
       frame->write_scenario(n);

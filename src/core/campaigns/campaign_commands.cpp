@@ -9,6 +9,7 @@
 #include "store/bd_p.h"
 #include "store/errors.h"
 #include "strategies/commun_p.h"
+#include "store/clock_text.h"
 #include "strategies/strategy_commands.h"
 
 namespace taviron {
@@ -41,7 +42,7 @@ void ask_cousins(Tbd& bd, std::optional<int> seuil_cousins) {
 // dialog, the settings, the folder made ready, then the campaign, timed.
 template <class Campaign>
 CampaignOutcome run_command(Tbd& bd, const FolderChooser& choose_folder, Campaign&& campaign) {
-  bd.ctx.save_mode = "r";
+  bd.ctx.save_mode = SaveMode::results;
   if (!choose_folder()) throw UserError(kMsgNoFolder);
   bd.store_settings();
   preparer_dossier(bd);

@@ -14,7 +14,7 @@ namespace taviron {
 
 class Tbd;
 
-// Shows the save-folder dialog (save_mode is "r" when it is called); true
+// Shows the save-folder dialog (save_mode is results when it is called); true
 // when its OK confirmed a folder (save_dir set, structure and request files
 // copied there), false when it was closed without one.
 using FolderChooser = std::function<bool()>;
@@ -25,7 +25,7 @@ inline constexpr const char* kMsgNoFolder =
 // "&Stratégies": refused (UserError, nothing asked or written) when
 // nb_donne is empty or Nb_ecr < 1, or when seuil_cousins is given above
 // Seuil. Then the cousins threshold (given, or asked with
-// demander_seuil_cousins), save_mode "r" and the dialog (closed without a
+// demander_seuil_cousins), save_mode results and the dialog (closed without a
 // folder: UserError kMsgNoFolder, nothing written), the settings into
 // entete, preparer_dossier, and tout when Pot is not 0, else potentiel.
 // The outcome carries the timing message.

@@ -5,15 +5,15 @@
 
 namespace taviron {
 
-void startup_store_steps(Tbd& bd, int window_width) {
+void startup_store_steps(Tbd& bd, int window_width, StartupAccess access) {
   bd.ctx.save_dir = bd.default_save_dir();
   bd.ctx.cur_data_col = "D1";
   bd.load_settings();
   bd.settings.Nb_ecr = 1;
   bd.ctx.data_size_mb = bd.stored_data_size();
-  bd.ctx.tree_drawn = false;
   bd.ctx.move_source.clear();
   bd.ctx.view_width = window_width;
+  if (access == StartupAccess::ReadOnly) return;
   bd.rebuild_nb_donne();
   cherche_clt_repliq(bd);
 }

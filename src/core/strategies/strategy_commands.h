@@ -5,8 +5,8 @@
 // runner's `simuler` calls them.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,14 +37,12 @@ CommandResult simuler_commun(Tbd& bd, std::optional<int> seuil_cousins = std::nu
 CommandResult simuler_ancetre(Tbd& bd, bool with_timing);
 // "Simulation Brute de l'état actuel (statique)": Repale of demande and interrog.
 CommandResult simuler_brute(Tbd& bd);
-// "Placement-1" (which = 1: remplir "_4", Repale) and "Placement-2" (which = 2:
-// remplir "_5", Repale2).
-CommandResult simuler_placement(Tbd& bd, int which);
-
-// The end message of a timed command: the end time, " - ", the start time,
-// four blanks and the elapsed time, each as time-of-day text.
-std::string timing_message(std::chrono::system_clock::time_point start,
-                           std::chrono::system_clock::time_point end);
+// Fills distrib with the saved tree of a fixed placement: the caller passes
+// the save folders' procedure (remplir), which this folder does not see.
+using TreeLoader = std::function<void(Tbd& bd, const std::string& suffix)>;
+// "Placement-1" (which = 1: load_tree "_4", Repale) and "Placement-2" (which =
+// 2: load_tree "_5", Repale2), inside the run's transaction.
+CommandResult simuler_placement(Tbd& bd, int which, const TreeLoader& load_tree);
 
 inline constexpr const char* kProgressText = "EXECUTION EN COURS.   PATIENTEZ  S.V.P.............";
 

@@ -1,13 +1,15 @@
 #include "workload/distrib_req_p.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/messages.h"
+#include "store/row_batch.h"
 #include "store/value.h"
-#include "structure/distrib_p.h"
 #include "workload/requests_p.h"
 
 namespace taviron {
@@ -34,15 +36,21 @@ void Tdistrib_req_f::on_show() {
   by_item_client = count_by_item_client(bd_.db());
 }
 
+namespace {
+// A client's k-th request starts at 5k - 1 at the latest: 6553 requests keep
+// every start time within 32767, even all on one client.
+constexpr std::int64_t kMaxRequests = (32767 + 1) / 5;
+}  // namespace
+
+std::int64_t Tdistrib_req_f::max_mean(std::int64_t clients) {
+  return clients > 0 ? kMaxRequests / clients : kMaxRequests;
+}
+
 void Tdistrib_req_f::dist_demande() {
   auto mean = parse_int(mean_text);
   if (!mean) throw UserError(kMsgInvalidNumber);
 
   Database& db = bd_.db();
-  Transaction tx(db);
-  db.exec("delete from demande");
-  db.exec("update distrib set Hr=-1");
-
   std::int64_t level = 0;
   std::int64_t n = 0;
   {
@@ -52,6 +60,16 @@ void Tdistrib_req_f::dist_demande() {
       n = st.column_is_null(1) ? 0 : st.column_int(1);
     }
   }
+  const std::int64_t bound = max_mean(n);
+  if (*mean < 0 || *mean > bound)
+    throw UserError("Le nombre moyen de requêtes par client doit être compris entre 0 et " +
+                    std::to_string(bound) + " (" + std::to_string(n) + " clients, au plus " +
+                    std::to_string(kMaxRequests) + " requêtes)");
+
+  Transaction tx(db);
+  db.exec("delete from demande");
+  db.exec("update distrib set Hr=-1");
+
   const std::int64_t total = std::int64_t{*mean} * n;
   bd_.random.reseed_from_clock();
   if (total <= 0) {
@@ -77,12 +95,21 @@ void Tdistrib_req_f::dist_demande() {
     insert.run();
   }
 
-  Statement set_hr = db.prepare("update distrib set Hr=? where lower(Noeud)=lower(?)");
-  for (std::size_t i = 0; i < hr.size(); ++i) {
-    if (hr[i] < 0) continue;
-    set_hr.bind(1, hr[i]).bind(2, names[i]);
-    set_hr.run();
+  // Each client's clock goes to every distrib row of that identifier (letter
+  // case aside), found in one pass over distrib.
+  std::unordered_map<std::string, std::size_t> client_of;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (hr[i] >= 0) client_of.emplace(to_lower(names[i]), i);
+  std::vector<std::pair<std::int64_t, std::int64_t>> rows;  // rowid, Hr
+  {
+    Statement st = db.prepare("select rowid, Noeud from distrib where Noeud is not null");
+    while (st.step())
+      if (auto it = client_of.find(to_lower(st.column_text(1))); it != client_of.end())
+        rows.emplace_back(st.column_int(0), hr[it->second]);
   }
+  RowBatch set_hr = RowBatch::update(db, "distrib", "rowid", {"Hr"});
+  for (auto [rowid, t] : rows) set_hr.add({rowid, t});
+  set_hr.flush();
   tx.commit();
 }
 

@@ -45,10 +45,7 @@ void Tparam_repl_f::on_show() {
   by_item_client = count_by_item_client(bd_.db());
 }
 
-MenuStates Tparam_repl_f::on_close(const MenuStates& current) {
-  visible = false;
-  return menu_states_after_parameters(current, bd_.settings.Simul);
-}
+void Tparam_repl_f::on_close() { visible = false; }
 
 void Tparam_repl_f::choose_family(int index) {
   radio3 = index;
@@ -81,14 +78,29 @@ std::string Tparam_repl_f::checked_whole(const std::string& text, Focus box) {
   return std::to_string(*n);
 }
 
+std::string Tparam_repl_f::checked_count(const std::string& text, Focus box, const char* what) {
+  std::string whole = checked_whole(text, box);
+  int n = std::stoi(whole);
+  if (n < 0 || n > kMaxSmallCount) {
+    focus = box;
+    throw UserError(std::string(what) + " doit être compris entre 0 et " + std::to_string(kMaxSmallCount));
+  }
+  return whole;
+}
+
+namespace {
+constexpr const char* kSeuilName = "Le seuil";
+constexpr const char* kNbEcrName = "Le nombre de lectures à changer en écriture";
+}  // namespace
+
 void Tparam_repl_f::leave_edit1(const std::string& text) {
   edit1 = text;
-  edit1 = checked_whole(text, Focus::edit1);
+  edit1 = checked_count(text, Focus::edit1, kSeuilName);
 }
 
 void Tparam_repl_f::leave_edit2(const std::string& text) {
   edit2 = text;
-  edit2 = checked_whole(text, Focus::edit2);
+  edit2 = checked_count(text, Focus::edit2, kNbEcrName);
 }
 
 void Tparam_repl_f::leave_edit3(const std::string& text) {
@@ -103,8 +115,8 @@ void Tparam_repl_f::leave_edit3(const std::string& text) {
 
 bool Tparam_repl_f::appliquer() {
   // Refused before anything is stored: a box that does not hold a whole number.
-  const int seuil = std::stoi(checked_whole(edit1, Focus::edit1));
-  const int nb_ecr = std::stoi(checked_whole(edit2, Focus::edit2));
+  const int seuil = std::stoi(checked_count(edit1, Focus::edit1, kSeuilName));
+  const int nb_ecr = std::stoi(checked_count(edit2, Focus::edit2, kNbEcrName));
   const int prob = std::stoi(checked_whole(edit3, Focus::edit3));
 
   Database& db = bd_.db();
@@ -136,21 +148,21 @@ bool Tparam_repl_f::appliquer() {
 }
 
 bool Tparam_repl_f::change_proba() {
-  last_proba = {};
+  last_change = {};
   Transaction tx(bd_.db());
   suite_req(bd_);
-  bd_.ctx.pot_count = static_cast<int>(select_potentiels(bd_, PotSource::interrog));
-  bd_.ctx.change_count = std::trunc(bd_.ctx.pot_count * (bd_.settings.Prob / 100.0));
-  if (bd_.ctx.change_count < 1) {
+  ChangeStep& step = last_change;
+  step.pot_count = static_cast<int>(select_potentiels(bd_, PotSource::interrog));
+  step.change_count = static_cast<std::int64_t>(std::trunc(step.pot_count * (bd_.settings.Prob / 100.0)));
+  if (step.change_count < 1) {
     bd_.ui().message(kMsgAucuneRequete);
     // No rate helps when there is no potential request: the box keeps its rate.
-    if (bd_.ctx.pot_count > 0)
-      edit3 = std::to_string(static_cast<int>(std::trunc(100.0 / bd_.ctx.pot_count)) + 1);
+    if (step.pot_count > 0) edit3 = std::to_string(static_cast<int>(std::trunc(100.0 / step.pot_count)) + 1);
     focus = Focus::edit3;
     tx.commit();
     return false;
   }
-  last_proba = proba(bd_);
+  step.proba = proba(bd_, step.change_count);
   tx.commit();
   return true;
 }
