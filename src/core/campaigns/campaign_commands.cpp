@@ -7,9 +7,9 @@
 #include "campaigns/Auto_strateg_p.h"
 #include "campaigns/preparer_dossier.h"
 #include "store/bd_p.h"
+#include "store/clock_text.h"
 #include "store/errors.h"
 #include "strategies/commun_p.h"
-#include "store/clock_text.h"
 #include "strategies/strategy_commands.h"
 
 namespace taviron {
