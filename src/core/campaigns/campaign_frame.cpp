@@ -52,7 +52,6 @@ CampaignFrame::CampaignFrame(Tbd& bd, Protocol protocol) : bd_(bd), frame_(bd, p
   for (const WorkloadRow& r : demande_) demande_stored_rw_.push_back(r.rw);
   // The frame reads demande in the same order, so that a row has one index.
   frame_.set_demande(std::move(rows));
-  for (std::size_t i = 0; i < frame_.interrog.size(); ++i) rows_of_item_[frame_.interrog[i].dt].push_back(i);
 }
 
 UserPort* CampaignFrame::ancestor_progress() { return protocol() == Protocol::Rowa ? &bd_.ui() : nullptr; }
@@ -109,9 +108,12 @@ void CampaignFrame::capture_stored() {
   results_.assign(frame_.interrog.size(), {});
   stored_.assign(frame_.interrog.size(), {});
   interrog_debut_.assign(frame_.interrog.size(), 0);
+  interrog_rw_.assign(frame_.interrog.size(), {});
+  interrog_client_.assign(frame_.interrog.size(), {});
   interrog_by_key_.clear();
+  rows_of_item_.clear();
   Statement st = bd_.db().prepare(
-      "select rowid, Debut, RW, Client, Rep, Dest, Repcas, Repcli, Repper, Repanc, Repale, Repale2 "
+      "select rowid, Debut, RW, Client, Rep, Dest, Repcas, Repcli, Repper, Repanc, Repale, Repale2, Dt "
       "from interrog");
   while (st.step()) {
     auto it = index.find(st.column_int(0));
@@ -123,12 +125,11 @@ void CampaignFrame::capture_stored() {
     s.dest = st.column(5);
     for (int c = 0; c < kResultColumns; ++c) s.results[static_cast<std::size_t>(c)] = st.column(6 + c);
     results_[i] = s.results;
-    // The frame keeps what the runs left; the store's copy is the reference.
-    frame_.interrog[i].rw = s.rw;
-    frame_.interrog[i].rep = s.rep;
-    frame_.interrog[i].dest = s.dest;
     interrog_debut_[i] = st.column_is_null(1) ? 0 : st.column_int(1);
-    interrog_by_key_.emplace(key(interrog_debut_[i], s.rw, st.column_text(3)), i);
+    interrog_rw_[i] = s.rw;
+    interrog_client_[i] = st.column_text(3);
+    interrog_by_key_.emplace(key(interrog_debut_[i], s.rw, interrog_client_[i]), i);
+    rows_of_item_[st.column_text(12)].push_back(i);
   }
   stored_placement_ = placement();
   captured_ = true;
@@ -141,16 +142,16 @@ std::optional<std::size_t> CampaignFrame::interrog_row(std::int64_t debut, const
   return it->second;
 }
 
-void CampaignFrame::set_interrog_rw(std::size_t row, const std::string& rw) {
-  RequestRow& r = frame_.interrog[row];
-  interrog_by_key_.erase(key(interrog_debut_[row], r.rw, r.client));
-  r.rw = rw;
-  interrog_by_key_.emplace(key(interrog_debut_[row], r.rw, r.client), row);
+void CampaignFrame::set_interrog_write(std::size_t row) {
+  interrog_by_key_.erase(key(interrog_debut_[row], interrog_rw_[row], interrog_client_[row]));
+  interrog_rw_[row] = "1";
+  frame_.interrog[row].rw = RequestRow::Kind::write;
+  interrog_by_key_.emplace(key(interrog_debut_[row], interrog_rw_[row], interrog_client_[row]), row);
 }
 
 std::string CampaignFrame::change_demande(std::size_t i) {
   WorkloadRow& r = demande_[i];
-  if (auto row = interrog_row(r.debut + offset_, r.rw, r.client)) set_interrog_rw(*row, "1");
+  if (auto row = interrog_row(r.debut + offset_, r.rw, r.client)) set_interrog_write(*row);
   demande_by_key_.erase(key(r.debut, r.rw, r.client));
   r.rw = "1";
   demande_by_key_.emplace(key(r.debut, r.rw, r.client), i);
@@ -186,7 +187,7 @@ std::string CampaignFrame::change_pot(std::size_t i) {
     demande_by_key_.emplace(key(r.debut, r.rw, r.client), k);
     frame_.set_demande_rw(k, r.rw);
   }
-  if (auto row = interrog_row(p.debut + offset_, p.rw, p.client)) set_interrog_rw(*row, "1");
+  if (auto row = interrog_row(p.debut + offset_, p.rw, p.client)) set_interrog_write(*row);
   p.rw = "1";
   return p.dt;
 }
@@ -198,21 +199,21 @@ void CampaignFrame::reload_clients() {
   while (st.step()) {
     auto it = index.find(st.column_int(0));
     if (it == index.end()) continue;
-    RequestRow& r = frame_.interrog[it->second];
+    std::size_t i = it->second;
     std::string client = st.column_text(1);
-    if (client == r.client) continue;
-    interrog_by_key_.erase(key(interrog_debut_[it->second], r.rw, r.client));
-    r.client = std::move(client);
-    interrog_by_key_.emplace(key(interrog_debut_[it->second], r.rw, r.client), it->second);
-    int node = frame_.tree.index_of(r.client);
-    r.pos = node < 0 ? -1 : frame_.client_pos(node);
+    if (client == interrog_client_[i]) continue;
+    interrog_by_key_.erase(key(interrog_debut_[i], interrog_rw_[i], interrog_client_[i]));
+    interrog_client_[i] = std::move(client);
+    interrog_by_key_.emplace(key(interrog_debut_[i], interrog_rw_[i], interrog_client_[i]), i);
+    int node = frame_.tree.index_of(interrog_client_[i]);
+    frame_.interrog[i].pos = node < 0 ? -1 : frame_.client_pos(node);
   }
 }
 
 void CampaignFrame::store_rep(const std::string& dt, ResultColumn column) {
   auto it = rows_of_item_.find(dt);
   if (it == rows_of_item_.end()) return;
-  for (std::size_t i : it->second) results_[i][static_cast<std::size_t>(column)] = frame_.interrog[i].rep;
+  for (std::size_t i : it->second) results_[i][static_cast<std::size_t>(column)] = frame_.rep_value(i);
 }
 
 void CampaignFrame::reevaluer(ResultColumn column, const ChangedItems* flags) {
@@ -252,7 +253,7 @@ void CampaignFrame::write_scenario(int n) {
     std::vector<PotRow>& pot = frame_.client_pot();
     for (std::size_t i = 0; i < pot.size(); ++i) {
       if (pot[i].rw == pot_stored_rw_[i]) continue;
-      rows.add({pot[i].rowid, pot[i].rw});
+      rows.add({pot[i].rowid, pot[i].rw.str()});
       pot_stored_rw_[i] = pot[i].rw;
     }
     rows.flush();
@@ -275,15 +276,15 @@ void CampaignFrame::write_scenario(int n) {
     RowBatch rows = RowBatch::update(db, "interrog", "rowid", cols);
     std::vector<Value> row;
     for (std::size_t i = 0; i < frame_.interrog.size(); ++i) {
-      const RequestRow& r = frame_.interrog[i];
       Stored& s = stored_[i];
-      if (r.rw == s.rw && r.rep == s.rep && r.dest == s.dest && results_[i] == s.results) continue;
-      row.assign({r.rowid, r.rw, r.rep, r.dest});
+      Value rep = frame_.rep_value(i), dest = frame_.dest_value(i);
+      if (interrog_rw_[i] == s.rw && rep == s.rep && dest == s.dest && results_[i] == s.results) continue;
+      row.assign({frame_.interrog[i].rowid, interrog_rw_[i], rep, dest});
       for (const Value& v : results_[i]) row.push_back(v);
       rows.add(row);
-      s.rw = r.rw;
-      s.rep = r.rep;
-      s.dest = r.dest;
+      s.rw = interrog_rw_[i];
+      s.rep = std::move(rep);
+      s.dest = std::move(dest);
       s.results = results_[i];
     }
     rows.flush();

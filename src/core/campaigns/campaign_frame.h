@@ -132,7 +132,7 @@ class CampaignFrame {
   static std::string key(std::int64_t debut, const std::string& rw, const std::string& client);
   std::optional<std::size_t> interrog_row(std::int64_t debut, const std::string& rw,
                                           const std::string& client);
-  void set_interrog_rw(std::size_t row, const std::string& rw);
+  void set_interrog_write(std::size_t row);
 
   Tbd& bd_;
   RunFrame frame_;
@@ -145,7 +145,9 @@ class CampaignFrame {
   std::vector<std::array<Value, kResultColumns>> results_;
   std::vector<Stored> stored_;
   std::unordered_map<std::string, std::size_t> interrog_by_key_;
-  std::vector<std::int64_t> interrog_debut_;
+  std::vector<std::int64_t> interrog_debut_;  // key and texts of each row, as the store holds them
+  std::vector<std::string> interrog_rw_;
+  std::vector<std::string> interrog_client_;
   std::map<std::string, std::vector<std::size_t>> rows_of_item_;
   Placement stored_placement_;
   std::optional<std::vector<std::size_t>> pot_order_;
