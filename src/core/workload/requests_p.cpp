@@ -119,7 +119,7 @@ ProbaResult proba(Tbd& bd, std::int64_t change_count) {
     std::size_t index = pool.kth(bd.random.uniform(pool.visible()));
     const PoolRow r = rows[index];
     i += 1;
-    if (!keys.count({r.debut, r.rw, r.client})) {
+    if (!keys.contains({r.debut, r.rw, r.client})) {
       ++result.skipped;
       continue;
     }
