@@ -246,23 +246,37 @@ std::vector<Heavy> heavy_clients(RunFrame& frame, int threshold) {
 
 }  // namespace
 
-std::optional<AncestorTrace> ancetre_item(RunFrame& frame, UserPort* progress) {
-  int seuil = frame.bd.settings.Seuil;
-  std::vector<Heavy> heavy = heavy_clients(frame, seuil);
+namespace {
+
+// The search over the heavy clients given (the rule of an item without heavy
+// client when there is none), then the pricing.
+std::optional<AncestorTrace> place_and_price(RunFrame& frame, UserPort* progress, std::vector<Heavy> heavy) {
   ReplicaLookup lookup(frame.tree);
   std::optional<AncestorTrace> trace;
   if (heavy.empty()) {
     if (frame.protocol == Protocol::Rowa) frame.init_ancetre();
     lookup.reset(frame.column());
   } else {
-    // Without threshold every requester of the item takes part; Seuil itself
-    // is never changed.
-    if (frame.bd.settings.Seuil_anc) heavy = heavy_clients(frame, 0);
     trace = Search(frame, lookup, progress, std::move(heavy)).trait_req();
     frame.set_column(trace->column);
   }
   frame.price_item(lookup);
   return trace;
+}
+
+}  // namespace
+
+std::optional<AncestorTrace> ancetre_item(RunFrame& frame, UserPort* progress) {
+  std::vector<Heavy> heavy = heavy_clients(frame, frame.bd.settings.Seuil);
+  // Without threshold every requester of the item takes part; Seuil itself
+  // is never changed.
+  if (!heavy.empty() && frame.bd.settings.Seuil_anc) heavy = heavy_clients(frame, 0);
+  return place_and_price(frame, progress, std::move(heavy));
+}
+
+std::optional<AncestorTrace> ancetre_trait_req(RunFrame& frame, UserPort* progress) {
+  int threshold = frame.bd.settings.Seuil_anc ? 0 : frame.bd.settings.Seuil;
+  return place_and_price(frame, progress, heavy_clients(frame, threshold));
 }
 
 void AncestorTables::add(AncestorTrace trace) {

@@ -47,6 +47,13 @@ struct AncestorTables {
 // when it is not null (the ROWA module). UserError as the pricing.
 std::optional<AncestorTrace> ancetre_item(RunFrame& frame, UserPort* progress);
 
+// The treatment of the current item as a campaign re-runs it: the search
+// over the requesters above Seuil (every requester when Seuil_anc is set),
+// without first testing that one is above Seuil; with no requester to serve,
+// the rule of an item without heavy client (root alone under ROWA, placement
+// unchanged under vote). Then the pricing. Returns the search's trace.
+std::optional<AncestorTrace> ancetre_trait_req(RunFrame& frame, UserPort* progress);
+
 // The run over nb_donne, results in Repanc of demande and interrog, the
 // work tables of the run written with them.
 RunOutcome ancetre_run(RunFrame& frame, UserPort* progress);
