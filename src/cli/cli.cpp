@@ -48,6 +48,13 @@ std::optional<std::string> Args::value(const std::string& name) const {
   return v;
 }
 
+std::vector<std::string> Args::values(const std::string& name) const {
+  std::vector<std::string> out;
+  for (const auto& [n, val] : values_)
+    if (n == name) out.push_back(val);
+  return out;
+}
+
 namespace {
 std::vector<Command>& registry() {
   static std::vector<Command> r;

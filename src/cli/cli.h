@@ -27,6 +27,8 @@ class Args {
   Args(std::vector<std::string> words, const std::vector<OptionSpec>& specs);
   bool flag(const std::string& name) const;
   std::optional<std::string> value(const std::string& name) const;
+  // Every value given to a repeatable option, in order.
+  std::vector<std::string> values(const std::string& name) const;
   const std::vector<std::string>& positional() const { return positional_; }
 
  private:
@@ -42,6 +44,9 @@ struct Command {
   std::vector<OptionSpec> options;
   std::function<int(Tbd&, const Args&, std::ostream& out)> run;
   bool transactional = true;  // run inside one transaction, rolled back on error
+  // Set for commands that drive other runner invocations and open no store of
+  // their own: main runs it instead of `run`, before any store is prepared.
+  std::function<int(const Args&, std::ostream& out)> run_alone = nullptr;
 };
 
 // Adds a command to the registry; returns true so it can seed a static.

@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
       }
     }
     cli::Args args(rest, command->options);
+    if (command->run_alone) return command->run_alone(args, std::cout);
 
     Tbd bd(home, seed);
     StreamUserPort port;
