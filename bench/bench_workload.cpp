@@ -73,8 +73,7 @@ void BM_change_step_ten_percent(benchmark::State& state) {
     Transaction tx(bd.db());
     suite_req(bd);
     std::int64_t pool = select_potentiels(bd, PotSource::interrog);
-    bd.ctx.change_count = static_cast<double>(pool / 10);
-    moves = proba(bd).moves;
+    moves = proba(bd, pool / 10).moves;
     tx.commit();
   }
   state.counters["moves"] = static_cast<double>(moves);

@@ -8,7 +8,7 @@
 
 namespace taviron::cli {
 
-Args::Args(std::vector<std::string> words, const std::vector<OptionSpec>& specs) {
+Args::Args(std::vector<std::string> words, const std::vector<OptionDef>& defs) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
     if (w.rfind("--", 0) != 0 || w.size() == 2) {
@@ -21,9 +21,9 @@ Args::Args(std::vector<std::string> words, const std::vector<OptionSpec>& specs)
       inline_value = name.substr(eq + 1);
       name = name.substr(0, eq);
     }
-    auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
-    if (spec == specs.end()) throw UserError("Option inconnue : --" + name);
-    if (spec->takes_value) {
+    auto def = std::find_if(defs.begin(), defs.end(), [&](const OptionDef& s) { return s.name == name; });
+    if (def == defs.end()) throw UserError("Option inconnue : --" + name);
+    if (def->takes_value) {
       if (inline_value) {
         values_.emplace_back(name, *inline_value);
       } else {

@@ -15,7 +15,7 @@ class Tbd;
 
 namespace taviron::cli {
 
-struct OptionSpec {
+struct OptionDef {
   std::string name;  // without the leading "--"
   bool takes_value;
   std::string help;
@@ -24,10 +24,11 @@ struct OptionSpec {
 // The arguments of one subcommand, checked against its option list.
 class Args {
  public:
-  Args(std::vector<std::string> words, const std::vector<OptionSpec>& specs);
+  Args(std::vector<std::string> words, const std::vector<OptionDef>& defs);
   bool flag(const std::string& name) const;
+  // The value of an option given once; when given several times, the last one.
   std::optional<std::string> value(const std::string& name) const;
-  // Every value given to a repeatable option, in order.
+  // Every value of a repeatable option, in the order given.
   std::vector<std::string> values(const std::string& name) const;
   const std::vector<std::string>& positional() const { return positional_; }
 
@@ -41,7 +42,7 @@ struct Command {
   std::string name;     // "structure", or "simuler" with positional words after it
   std::string usage;    // one line after the name: "--niveaux N [...]"
   std::string summary;  // what it does, in a sentence
-  std::vector<OptionSpec> options;
+  std::vector<OptionDef> options;
   std::function<int(Tbd&, const Args&, std::ostream& out)> run;
   bool transactional = true;  // run inside one transaction, rolled back on error
   // Set for commands that drive other runner invocations and open no store of

@@ -41,7 +41,7 @@ int sauver_structure(Tbd& bd, const Args& args, std::ostream& out) {
   auto text = args.value("dossier");
   if (!text) throw UserError("sauver structure : --dossier N est obligatoire");
   if (!parse_folder_number(*text)) throw UserError("répertoire invalide");
-  bd.ctx.save_mode = "s";
+  bd.ctx.save_mode = SaveMode::structure;
   Trep_sauv_f dialog(bd);
   fs::path root = dialog.on_show();
   fs::path folder = root / std::to_string(*parse_folder_number(*text));
@@ -112,7 +112,7 @@ int charger_structure(Tbd& bd, const Args& args, std::ostream& out) {
       << ", niveaux : " << value_int(bd.db().scalar("select count(*) from niveau"))
       << ", requêtes : " << value_int(bd.db().scalar("select count(*) from demande"))
       << ", Simul : " << bd.settings.Simul << ", données de " << bd.ctx.data_size_mb << " Mo\n";
-  print_menu_states(dialog.menu_states(startup_menu_states()), out);
+  print_menu_states(menu_states_after_load(startup_menu_states(), bd.settings.Simul), out);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "persistence/bd_files.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
 #include "strategies/strategy_commands.h"
@@ -39,9 +40,9 @@ int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
   } else if (what == "brute") {
     r = simuler_brute(bd);
   } else if (what == "placement1") {
-    r = simuler_placement(bd, 1);
+    r = simuler_placement(bd, 1, remplir);
   } else if (what == "placement2") {
-    r = simuler_placement(bd, 2);
+    r = simuler_placement(bd, 2, remplir);
   } else {
     throw UserError("Stratégie inconnue : " + what);
   }

@@ -12,19 +12,21 @@
 namespace taviron::cli {
 namespace {
 
-// --nb-repliq ITEM=n0,n1,...: the counts of one item, level 0 first.
-void apply_item_counts(Tbd& bd, const std::string& spec) {
-  auto eq = spec.find('=');
-  if (eq == std::string::npos) throw UserError("--nb-repliq attend ITEM=n0,n1,... : " + spec);
-  std::string item = spec.substr(0, eq);
-  if (item != "2" && item != "3" && item != "4")
-    throw UserError("--nb-repliq : la donnée doit être 2, 3 ou 4 (la donnée 1 suit --repliques)");
-  std::vector<int> counts = int_list(spec.substr(eq + 1), "--nb-repliq");
+// --nb-repliq ITEM=n0,n1,...: the counts of one item, level 0 first (for
+// item 1 they replace the share of --repliques).
+void apply_item_counts(Tbd& bd, const std::string& text) {
+  auto eq = text.find('=');
+  if (eq == std::string::npos) throw UserError("--nb-repliq attend ITEM=n0,n1,... : " + text);
+  std::string item = text.substr(0, eq);
+  if (item != "1" && item != "2" && item != "3" && item != "4")
+    throw UserError("--nb-repliq : la donnée « " + item + " » n'existe pas (données 1 à 4)");
+  std::vector<int> counts = int_list(text.substr(eq + 1), "--nb-repliq");
   std::string field = "Nb_repliq" + item;
   Cursor niveau = bd.table("niveau");
   for (std::size_t level = 0; level < counts.size(); ++level) {
     if (!niveau.locate("Niveau", std::int64_t(level)))
-      throw UserError("--nb-repliq : le niveau " + std::to_string(level) + " n'existe pas");
+      throw UserError("--nb-repliq : le niveau " + std::to_string(level) + " n'existe pas (niveaux 0 à " +
+                      std::to_string(value_int(bd.db().scalar("select count(*) from niveau")) - 1) + ")");
     niveau.edit();
     niveau.set_field(field, std::int64_t{counts[level]});
     if (niveau.state() != CursorState::Edit)
@@ -80,7 +82,7 @@ int run_structure(Tbd& bd, const Args& args, std::ostream& out) {
   form.distribute_nodes();
   if (auto total = args.value("repliques")) form.leave_replica_count(*total);
   form.distribute_replicas();
-  if (auto spec = args.value("nb-repliq")) apply_item_counts(bd, *spec);
+  for (const std::string& text : args.values("nb-repliq")) apply_item_counts(bd, text);
   if (auto taille = args.value("taille")) form.leave_size(*taille);
   form.variable_bandwidth = args.flag("bande-variable");
   std::string message = form.finish();
@@ -93,14 +95,16 @@ int run_structure(Tbd& bd, const Args& args, std::ostream& out) {
 
 TAVIRON_CLI_COMMAND(Command{
     "structure",
-    "--niveaux N [--noeuds c1,c2,...] [--repliq 0,1,...] [--repliques R] [--nb-repliq ITEM=n0,n1,...] "
+    "--niveaux N [--noeuds c1,c2,...] [--repliq 0,1,...] [--repliques R] [--nb-repliq ITEM=n0,n1,...]... "
     "[--taille MB] [--bande-variable] [--largeur PX]",
     "Génère un nouvel arbre (étapes 1 à 4 de « Distribution Noeuds et Répliques »).",
     {{"niveaux", true, "nombre de niveaux (intermédiaires + clients), 2 à 9"},
      {"noeuds", true, "nombres de noeuds des niveaux 1, 2, ... (remplacent les valeurs par défaut)"},
      {"repliq", true, "niveaux marqués « O » pour les répliques initiales (défaut : 0)"},
      {"repliques", true, "nombre de répliques de la donnée 1 (défaut : le maximum)"},
-     {"nb-repliq", true, "répliques des données 2 à 4 par niveau, niveau 0 d'abord : ITEM=n0,n1,..."},
+     {"nb-repliq", true,
+      "répliques d'une donnée (1 à 4) par niveau, niveau 0 d'abord : ITEM=n0,n1,... ; une fois par donnée "
+      "(pour la donnée 1, remplace la répartition de --repliques)"},
      {"taille", true, "taille des données en Mo (défaut 1000)"},
      {"bande-variable", false, "bande passante variable selon le niveau"},
      {"largeur", true, "largeur de la fenêtre en pixels (défaut 1280)"}},

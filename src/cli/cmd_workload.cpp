@@ -135,9 +135,9 @@ int run_parametres(Tbd& bd, const Args& args, std::ostream& out) {
       << count_rows(bd, "select count(*) from interrog where Pot='1'") << " de clients potentiels\n";
   out << "client_pot : " << count_rows(bd, "select count(*) from client_pot") << " requêtes\n";
   if (s.Simul == 2 && s.Prob > 0)
-    out << "requêtes changées : " << form.last_proba.moves << " ("
-        << static_cast<long long>(bd.ctx.change_count) << " demandées) sur " << bd.ctx.pot_count
-        << " requêtes potentielles\n";
+    out << "requêtes changées : " << form.last_change.proba.moves << " ("
+        << static_cast<long long>(form.last_change.change_count) << " demandées) sur "
+        << form.last_change.pot_count << " requêtes potentielles\n";
   return 0;
 }
 

@@ -36,13 +36,14 @@ void wire_requests_and_saves(Tmenu_f& w, Tbd& bd) {
   auto requests = std::make_shared<Tdistrib_req_form>(bd, &w);
   w.set_command("Distrib_req", [requests] { requests->exec(); });
   auto parameters = std::make_shared<Tparam_repl_form>(bd, &w);
-  w.set_command("Param_simul", [&w, parameters] {
+  w.set_command("Param_simul", [&w, &bd, parameters] {
     parameters->exec();
-    w.apply_menu_states(parameters->core().on_close(w.menu_states()));
+    parameters->core().on_close();
+    w.apply_menu_states(menu_states_after_parameters(w.menu_states(), bd.settings.Simul));
   });
   auto save = std::make_shared<Trep_sauv_form>(bd, &w);
   w.set_command("Sauv_struct", [&bd, save] {
-    bd.ctx.save_mode.assign(1, 's');  // structure only
+    bd.ctx.save_mode = SaveMode::structure;
     save->exec();
   });
   w.set_command("Sauv_plac1", [&bd] {
@@ -54,9 +55,9 @@ void wire_requests_and_saves(Tmenu_f& w, Tbd& bd) {
     enreg(bd, "_5");
   });
   auto load = std::make_shared<Trestor_form>(bd, &w);
-  w.set_command("Charger_struct", [&w, load] {
+  w.set_command("Charger_struct", [&w, &bd, load] {
     load->exec();
-    w.apply_menu_states(load->core().menu_states(w.menu_states()));
+    w.apply_menu_states(menu_states_after_load(w.menu_states(), bd.settings.Simul));
     w.redraw();
   });
   w.set_command("Sauv_req", [&bd] { copie_requetes(bd); });

@@ -1,8 +1,8 @@
 // The main window "TAVIRON": the main menu, the start-up sequence, the
 // structure view (node panels over the father lines, in a scroll area) with
 // its drag and popup editing, the progress display of long runs. Menu
-// commands are looked up by the object name of their action; later windows
-// plug in with set_command.
+// commands are looked up by the object name of their action and set with
+// set_command.
 #pragma once
 
 #include <QHash>

@@ -2,7 +2,7 @@
 // core Tparam_repl_f (boxes checked when they lose the focus, the family
 // group enabling and filling the other controls, "Appliquer") and it shows
 // the three request grids. The main window shows it modally from
-// "&Paramètres de simulation" and applies on_close's menu states afterwards.
+// "&Paramètres de simulation" and sets the menu states that follow Simul afterwards.
 #pragma once
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 // The save-folder dialog "Dossier de sauvegarde": a folder list confined to
 // the root the core chooses (by save_mode and Rowa), "Nouveau dossier" and
 // "OK" over the core Trep_sauv_f. The main window shows it modally from
-// "sauvgarder" / "Structure"; the campaigns show it in mode "r".
+// "sauvgarder" / "Structure".
 #pragma once
 
 #include <QDialog>

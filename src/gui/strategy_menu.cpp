@@ -5,6 +5,7 @@
 
 #include "gui/gui_port.h"
 #include "gui/menu_f.h"
+#include "persistence/bd_files.h"
 #include "strategies/strategy_commands.h"
 
 namespace taviron::gui {
@@ -35,8 +36,8 @@ void wire_strategy_commands(Tmenu_f& menu) {
   menu.set_command("Stratg_commun", command(menu, [](Tbd& bd) { return simuler_commun(bd); }));
   menu.set_command("Stratg_anc", command(menu, [](Tbd& bd) { return simuler_ancetre(bd, true); }));
   menu.set_command("Simul_brute", command(menu, [](Tbd& bd) { return simuler_brute(bd); }));
-  menu.set_command("Plac_1", command(menu, [](Tbd& bd) { return simuler_placement(bd, 1); }));
-  menu.set_command("Plac_2", command(menu, [](Tbd& bd) { return simuler_placement(bd, 2); }));
+  menu.set_command("Plac_1", command(menu, [](Tbd& bd) { return simuler_placement(bd, 1, remplir); }));
+  menu.set_command("Plac_2", command(menu, [](Tbd& bd) { return simuler_placement(bd, 2, remplir); }));
   menu.set_command("Plac_anc", command(menu, [](Tbd& bd) { return simuler_ancetre(bd, false); }));
 }
 

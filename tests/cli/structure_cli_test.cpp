@@ -57,6 +57,11 @@ TEST(StructureCli, RefusedCommandsPrintTheMessageAndChangeNothing) {
        "Le nombre de réplique doit être compris entre la valeur minimale et maximale"},
       {{"structure", "--niveaux", "3", "--taille", "big"}, "Nombre invalide"},
       {{"structure", "--niveaux", "3", "--nb-repliq", "2=1,5"}, "Nb.repliq. D2 du niveau 1"},
+      {{"structure", "--niveaux", "3", "--nb-repliq", "1=1", "--nb-repliq", "5=1"},
+       "--nb-repliq : la donnée « 5 » n'existe pas (données 1 à 4)"},
+      {{"structure", "--niveaux", "3", "--nb-repliq", "0=1"}, "la donnée « 0 » n'existe pas"},
+      {{"structure", "--niveaux", "2", "--nb-repliq", "3=1,1,1,1"},
+       "--nb-repliq : le niveau 3 n'existe pas (niveaux 0 à 2)"},
       {{"chemins", "--donnee", "7"}, "Donnée inconnue"},
   };
   for (const auto& k : cases) {
@@ -67,6 +72,30 @@ TEST(StructureCli, RefusedCommandsPrintTheMessageAndChangeNothing) {
     EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
     EXPECT_EQ(dump(home.path()), before) << k.message;
   }
+}
+
+TEST(StructureCli, ReplicaCountsOfEveryItemOnEveryLevel) {
+  TempHome home;
+  auto r = run_cli({"--home",  home.path().string(), "--seed",  "2",           "structure", "--niveaux",
+                    "4",       "--noeuds",           "3,6,9",   "--repliq",    "0,1,2",     "--nb-repliq",
+                    "1=1,2,3", "--nb-repliq",        "2=1,1,6", "--nb-repliq", "3=1,3,0",   "--nb-repliq",
+                    "4=1,0,2", "--nb-repliq",        "3=1,3,1"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  auto db = Database::open(home.path() / "data" / "simul.db");
+  // Per level 0, 1, 2 and item 1..4: the holders in distrib; item 3 given
+  // twice keeps the last counts.
+  const int expected[3][4] = {{1, 1, 1, 1}, {2, 1, 3, 0}, {3, 6, 1, 2}};
+  for (int level = 0; level < 3; ++level)
+    for (int k = 0; k < 4; ++k) {
+      std::string col = "D" + std::to_string(k + 1);
+      auto n =
+          value_int(db->scalar("select count(*) from distrib where substr(Noeud, 1, 1)=? and " + col + ">=0",
+                               {std::to_string(level)}));
+      EXPECT_EQ(n, expected[level][k]) << "level " << level << " " << col;
+    }
+  EXPECT_EQ(value_int(db->scalar("select count(*) from distrib where substr(Noeud, 1, 1)>'2' and "
+                                 "(D1>=0 or D2>=0 or D3>=0 or D4>=0)")),
+            0);
 }
 
 TEST(StructureCli, EverySubcommandHasHelp) {

@@ -15,11 +15,11 @@
 namespace taviron {
 namespace {
 
-using test::NodeSpec;
+using test::TreeNode;
 
 // 01 -> 11 (21 -> 31, 22), 12 -> 24; client level 3 (31 is the only client).
-std::vector<NodeSpec> example_tree(std::vector<std::string> holders, int bande = 100) {
-  std::vector<NodeSpec> nodes = {{"31", "21"}, {"21", "11"}, {"22", "11"}, {"24", "12"},
+std::vector<TreeNode> example_tree(std::vector<std::string> holders, int bande = 100) {
+  std::vector<TreeNode> nodes = {{"31", "21"}, {"21", "11"}, {"22", "11"}, {"24", "12"},
                                  {"11", "01"}, {"12", "01"}, {"01", "01"}};
   for (auto& n : nodes) {
     n.bande = bande;
@@ -139,7 +139,7 @@ TEST(PathCost, TextAndIndexPricesAgreeBothWays) {
   // Uneven bandwidths so that the summation order shows.
   auto db = Database::open_memory();
   create_missing_tables(*db);
-  std::vector<NodeSpec> nodes = example_tree({"11"});
+  std::vector<TreeNode> nodes = example_tree({"11"});
   int bands[] = {7, 3, 9, 11, 13, 17, 1};
   for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i].bande = bands[i];
   test::write_tree(*db, nodes, 3);

@@ -25,12 +25,12 @@ RecordedDialogs::RecordedDialogs() {
 RecordedDialogs::~RecordedDialogs() { set_dialog_hooks({}); }
 
 void generate_tree(Tbd& bd, int levels, int view_width) {
-  test::StructureSpec spec;
-  spec.levels = levels;
-  spec.view_width = view_width;
-  spec.replicated_levels.clear();
-  for (int l = 0; l < levels; ++l) spec.replicated_levels.push_back(l);
-  test::generate_structure(bd, spec);
+  test::StructurePlan plan;
+  plan.levels = levels;
+  plan.view_width = view_width;
+  plan.replicated_levels.clear();
+  for (int l = 0; l < levels; ++l) plan.replicated_levels.push_back(l);
+  test::generate_structure(bd, plan);
   cherche_clt_repliq(bd);
 }
 

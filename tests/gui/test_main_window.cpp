@@ -71,7 +71,6 @@ class MainWindowTest : public QObject {
     QVERIFY(std::filesystem::exists(home.path() / "data" / "simul.db"));
     QVERIFY(w.bd() != nullptr);
     QCOMPARE(w.windowTitle(), QStringLiteral("TAVIRON"));
-    QVERIFY(w.bd()->ctx.tree_drawn);
     QCOMPARE(w.bd()->ctx.view_width, w.width());
     QVERIFY(w.canvas()->panels().empty());
     QVERIFY(w.static_text()->isHidden());

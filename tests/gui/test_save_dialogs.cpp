@@ -91,7 +91,7 @@ class SaveDialogsTest : public QObject {
   void save_dialog_refuses_its_root_and_saves_into_a_numbered_folder() {
     ScriptedDialogs dialogs;
     dialogs.answers << "012";
-    bd_->ctx.save_mode = "r";  // the command sets the structure mode itself
+    bd_->ctx.save_mode = SaveMode::results;  // the command sets the structure mode itself
     bool refused_root = false;
     guitest::with_modal([this] { main_->action("Sauv_struct")->trigger(); },
                         [&] {
@@ -109,7 +109,7 @@ class SaveDialogsTest : public QObject {
                           d->ok();
                         });
     QVERIFY(refused_root);
-    QCOMPARE(bd_->ctx.save_mode, std::string("s"));
+    QVERIFY(bd_->ctx.save_mode == SaveMode::structure);
     QCOMPARE(dialogs.inputs, QStringList{"||"});
     QVERIFY(dialogs.messages.isEmpty());
     QVERIFY(!save_dialog()->isVisible());
@@ -123,7 +123,7 @@ class SaveDialogsTest : public QObject {
   void nouveau_dossier_answers() {
     ScriptedDialogs dialogs;
     Trep_sauv_form* d = save_dialog();
-    bd_->ctx.save_mode = "s";
+    bd_->ctx.save_mode = SaveMode::structure;
     d->show();
     const QString exists = QString::fromUtf8("Ce répertoire existe déja.\nChoisissez un autre S.V.P.");
     struct Case {
@@ -156,7 +156,7 @@ class SaveDialogsTest : public QObject {
   void folder_lists_stay_inside_their_root() {
     guitest::RecordedDialogs quiet;
     fs::create_directories(sauv() / "struct" / "3" / "inner");
-    bd_->ctx.save_mode = "s";
+    bd_->ctx.save_mode = SaveMode::structure;
     Trep_sauv_form* s = save_dialog();
     s->show();
     FolderList* list = s->folder_list();
@@ -171,7 +171,7 @@ class SaveDialogsTest : public QObject {
     QCOMPARE(list->folder(), sauv() / "struct");
     s->hide();
     // Campaign results go below the protocol folder.
-    bd_->ctx.save_mode = "r";
+    bd_->ctx.save_mode = SaveMode::results;
     bd_->settings.Rowa = 1;
     s->show();
     QCOMPARE(list->folder(), sauv() / "result" / "vote");
@@ -320,7 +320,7 @@ class SaveDialogsTest : public QObject {
     guitest::RecordedDialogs quiet;
     fs::create_directories(sauv() / "struct" / "2");
     fs::create_directories(sauv() / "struct" / "10");
-    bd_->ctx.save_mode = "s";
+    bd_->ctx.save_mode = SaveMode::structure;
     fs::create_directories(sauv() / "struct" / "essai");
     save_dialog()->show();
     QStringList entries;

@@ -14,7 +14,7 @@
 namespace taviron {
 namespace {
 
-using test::NodeSpec;
+using test::TreeNode;
 
 // 01 -> 11, 12; 11 -> 21 (only child); 12 -> 22, 23; 21 -> 31, 32;
 // 22 -> 33, 34, 35. Item 1 on 12 and 33.
@@ -90,10 +90,8 @@ TEST_F(EditTest, DessinerShowsPanelsLinesAndWritesOfItemOne) {
     db().exec("insert into interrog (Debut, RW, Client, Dt) values (?, '1', '31', '1')", {std::int64_t{t}});
   db().exec("insert into interrog (Debut, RW, Client, Dt) values (1, '0', '31', '1')");
   db().exec("insert into interrog (Debut, RW, Client, Dt) values (1, '1', '32', '2')");
-  bd().ctx.tree_drawn = false;
 
   TreePicture pic = dessiner(bd());
-  EXPECT_TRUE(bd().ctx.tree_drawn);
   ASSERT_EQ(pic.panels.size(), 11u);
   const NodePanel& first = pic.panels[0];
   EXPECT_EQ(first.name, "a1");

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "mainwindow/menu_p.h"
 #include "persistence/bd_files.h"
 #include "persistence/rep_sauv_p.h"
 #include "persistence/requetes_p.h"
@@ -19,13 +20,13 @@ namespace fs = std::filesystem;
 namespace taviron::test {
 namespace {
 
-const std::vector<NodeSpec> kTreeA = {{"01", "01", 100, {0, -1, -1, -1}},
+const std::vector<TreeNode> kTreeA = {{"01", "01", 100, {0, -1, -1, -1}},
                                       {"11", "01", 50},
                                       {"12", "01", 40, {-1, 0, -1, -1}},
                                       {"21", "11", 10},
                                       {"22", "11", 20},
                                       {"23", "12", 30, {0, -1, -1, -1}}};
-const std::vector<NodeSpec> kTreeB = {{"01", "01", 70, {0, 0, 0, 0}}, {"11", "01", 5}, {"12", "01", 6}};
+const std::vector<TreeNode> kTreeB = {{"01", "01", 70, {0, 0, 0, 0}}, {"11", "01", 5}, {"12", "01", 6}};
 
 class FoldersTest : public StoreTest {
  protected:
@@ -33,7 +34,7 @@ class FoldersTest : public StoreTest {
   fs::path sauv() { return bd().sauv_folder(); }
   // A structure save of the current tree into sauv/struct/<n> through the dialog.
   fs::path save_structure(const std::string& n) {
-    bd().ctx.save_mode = "s";
+    bd().ctx.save_mode = SaveMode::structure;
     Trep_sauv_f dialog(bd());
     dialog.on_show();
     dialog.nouveau_dossier(n);
@@ -86,7 +87,7 @@ TEST_F(FoldersTest, FolderWithSimulOneAlsoRestoresTheFixedPlacements) {
   enreg(bd(), "_5");
   bd().settings.Simul = 1;
   bd().store_settings();
-  bd().ctx.save_mode = "r";
+  bd().ctx.save_mode = SaveMode::results;
   Trep_sauv_f dialog(bd());
   fs::path root = dialog.on_show();
   EXPECT_EQ(sauv() / "result" / "rowa", root);
@@ -110,7 +111,7 @@ TEST_F(FoldersTest, FolderWithSimulOneAlsoRestoresTheFixedPlacements) {
   load_table_file(db(), "distrib", bd().data_folder() / "distrib_5.db");
   EXPECT_EQ(placement2, rows(db(), "distrib"));
 
-  MenuStates states = load.menu_states(startup_menu_states());
+  MenuStates states = menu_states_after_load(startup_menu_states(), bd().settings.Simul);
   EXPECT_TRUE(states.simul_plac);
   EXPECT_TRUE(states.auto_plac);
   EXPECT_TRUE(states.struct_placements);
@@ -124,7 +125,7 @@ TEST_F(FoldersTest, DamagedPlacementInTheFolderLeavesTheDataFolderCopyWhole) {
   auto placement = rows(db(), "distrib");
   bd().settings.Simul = 1;
   bd().store_settings();
-  bd().ctx.save_mode = "r";
+  bd().ctx.save_mode = SaveMode::results;
   Trep_sauv_f dialog(bd());
   fs::path folder = dialog.on_show() / "1";
   dialog.nouveau_dossier("1");
@@ -198,7 +199,7 @@ TEST_F(FoldersTest, SymbolicLinkLeadingOutOfTheRootIsRefused) {
   EXPECT_TRUE(load.refused(sauv() / "struct" / "lien" / "5"));
   EXPECT_TRUE(load.refused(sauv() / "struct" / "lien" / "not-yet"));
   EXPECT_EQ(sauv(), load.confine(sauv() / "struct" / "lien" / "5"));
-  bd().ctx.save_mode = "s";
+  bd().ctx.save_mode = SaveMode::structure;
   Trep_sauv_f dialog(bd());
   dialog.on_show();
   EXPECT_FALSE(dialog.ok(sauv() / "struct" / "lien"));
@@ -206,7 +207,7 @@ TEST_F(FoldersTest, SymbolicLinkLeadingOutOfTheRootIsRefused) {
 }
 
 TEST_F(FoldersTest, ConfineSendsFoldersOutsideBackToTheRoot) {
-  bd().ctx.save_mode = "s";
+  bd().ctx.save_mode = SaveMode::structure;
   Trep_sauv_f dialog(bd());
   fs::path root = dialog.on_show();
   EXPECT_EQ(root / "7", dialog.confine(root / "7"));
@@ -217,10 +218,10 @@ TEST_F(FoldersTest, ConfineSendsFoldersOutsideBackToTheRoot) {
 
 TEST_F(FoldersTest, SaveDialogRootFollowsModeAndProtocol) {
   Trep_sauv_f dialog(bd());
-  bd().ctx.save_mode = "s";
+  bd().ctx.save_mode = SaveMode::structure;
   bd().settings.Rowa = 1;
   EXPECT_EQ(sauv() / "struct", dialog.on_show());
-  bd().ctx.save_mode = "r";
+  bd().ctx.save_mode = SaveMode::results;
   EXPECT_EQ(sauv() / "result" / "vote", dialog.on_show());
   bd().settings.Rowa = 0;
   EXPECT_EQ(sauv() / "result" / "rowa", dialog.on_show());
@@ -228,7 +229,7 @@ TEST_F(FoldersTest, SaveDialogRootFollowsModeAndProtocol) {
 
 TEST_F(FoldersTest, SaveDialogOkRefusesItsRootAndMissingFolders) {
   write_tree(db(), kTreeA, 2);
-  bd().ctx.save_mode = "s";
+  bd().ctx.save_mode = SaveMode::structure;
   std::string before = bd().ctx.save_dir;
   Trep_sauv_f dialog(bd());
   fs::path root = dialog.on_show();
@@ -242,7 +243,7 @@ TEST_F(FoldersTest, SaveDialogOkRefusesItsRootAndMissingFolders) {
 }
 
 TEST_F(FoldersTest, NouveauDossierSetsSaveDirBeforeItsChecks) {
-  bd().ctx.save_mode = "s";
+  bd().ctx.save_mode = SaveMode::structure;
   Trep_sauv_f dialog(bd());
   fs::path root = dialog.on_show();
   std::string start = bd().ctx.save_dir;
@@ -265,7 +266,7 @@ TEST_F(FoldersTest, NouveauDossierSetsSaveDirBeforeItsChecks) {
 }
 
 TEST_F(FoldersTest, NouveauDossierAsksWithAnEmptyBoxAndCancelDoesNothing) {
-  bd().ctx.save_mode = "s";
+  bd().ctx.save_mode = SaveMode::structure;
   Trep_sauv_f dialog(bd());
   fs::path root = dialog.on_show();
   std::string start = bd().ctx.save_dir;
@@ -332,7 +333,7 @@ TEST(ScenarioName, OnlyInterrogNumberDb) {
 }
 
 TEST_F(FoldersTest, SaveDirCarriedToTheNextRunUnderSauvOnly) {
-  bd().ctx.save_mode = "s";
+  bd().ctx.save_mode = SaveMode::structure;
   Trep_sauv_f dialog(bd());
   fs::path root = dialog.on_show();
   dialog.nouveau_dossier("8");

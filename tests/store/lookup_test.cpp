@@ -12,7 +12,7 @@
 namespace taviron {
 namespace {
 
-using test::NodeSpec;
+using test::TreeNode;
 
 struct Row {
   std::string dest, avant, pere_dest, chemin;
@@ -35,13 +35,13 @@ class LookupTest : public test::StoreTest {
     bd().ctx.cur_data_col = col;
     cherche_clt_repliq(bd());
   }
-  static NodeSpec n(std::string id, std::string pere, bool holds = false) {
+  static TreeNode n(std::string id, std::string pere, bool holds = false) {
     return {std::move(id), std::move(pere), 100, {holds ? 0 : -1, -1, -1, -1}};
   }
 };
 
 // Root 01; 11 and 12; 21 under 11; clients 31 and 32 under 21; holders 11 and 32.
-std::vector<NodeSpec> worked_example() {
+std::vector<TreeNode> worked_example() {
   return {{"31", "21"}, {"32", "21", 100, {0, -1, -1, -1}},
           {"21", "11"}, {"11", "01", 100, {0, -1, -1, -1}},
           {"12", "01"}, {"01", "01"}};
@@ -68,7 +68,7 @@ TEST_F(LookupTest, TheResultDoesNotDependOnTheOrderOfHolders) {
 
 TEST_F(LookupTest, FewerCharactersWinAtTheSameNumberOfLinks) {
   // Client 31 under 21; holders 29 and 210, both two links away through 11.
-  std::vector<NodeSpec> nodes = {n("31", "21"), n("21", "11")};
+  std::vector<TreeNode> nodes = {n("31", "21"), n("21", "11")};
   for (int i = 2; i <= 10; ++i) nodes.push_back(n("2" + std::to_string(i), "11", i == 9 || i == 10));
   nodes.push_back(n("11", "01"));
   nodes.push_back(n("01", "01"));
@@ -78,7 +78,7 @@ TEST_F(LookupTest, FewerCharactersWinAtTheSameNumberOfLinks) {
 }
 
 TEST_F(LookupTest, HolderOnTheAncestryIsReachedClimbing) {
-  std::vector<NodeSpec> nodes = {n("41", "31"),       n("42", "31"), n("31", "21"),
+  std::vector<TreeNode> nodes = {n("41", "31"),       n("42", "31"), n("31", "21"),
                                  n("21", "11", true), n("11", "01"), n("01", "01", true)};
   test::write_tree(db(), nodes, 4);
   run();
@@ -86,7 +86,7 @@ TEST_F(LookupTest, HolderOnTheAncestryIsReachedClimbing) {
 }
 
 TEST_F(LookupTest, AClientHoldingTheItemServesItself) {
-  std::vector<NodeSpec> nodes = {n("21", "11", true), n("22", "11"), n("11", "01"), n("01", "01", true)};
+  std::vector<TreeNode> nodes = {n("21", "11", true), n("22", "11"), n("11", "01"), n("01", "01", true)};
   test::write_tree(db(), nodes, 2);
   run();
   EXPECT_EQ(row("21"), (Row{"21", "11", "11", "21"}));
@@ -94,7 +94,7 @@ TEST_F(LookupTest, AClientHoldingTheItemServesItself) {
 }
 
 TEST_F(LookupTest, TheRootIsTheMeetingPointOfLastResort) {
-  std::vector<NodeSpec> nodes = {n("21", "11"), n("22", "12", true), n("11", "01"), n("12", "01"),
+  std::vector<TreeNode> nodes = {n("21", "11"), n("22", "12", true), n("11", "01"), n("12", "01"),
                                  n("01", "01")};
   test::write_tree(db(), nodes, 2);
   run();
@@ -102,7 +102,7 @@ TEST_F(LookupTest, TheRootIsTheMeetingPointOfLastResort) {
 }
 
 TEST_F(LookupTest, ItemColumnSelectsTheHolders) {
-  std::vector<NodeSpec> nodes = {{"21", "11", 100, {-1, -1, 0, -1}},
+  std::vector<TreeNode> nodes = {{"21", "11", 100, {-1, -1, 0, -1}},
                                  {"22", "11"},
                                  {"11", "01", 100, {0, -1, -1, -1}},
                                  {"01", "01", 100, {0, -1, 0, -1}}};
@@ -114,7 +114,7 @@ TEST_F(LookupTest, ItemColumnSelectsTheHolders) {
 }
 
 TEST_F(LookupTest, NoHolderLeavesEveryClientWithoutADestination) {
-  std::vector<NodeSpec> nodes = {n("21", "11"), n("22", "11"), n("11", "01", true), n("01", "01")};
+  std::vector<TreeNode> nodes = {n("21", "11"), n("22", "11"), n("11", "01", true), n("01", "01")};
   test::write_tree(db(), nodes, 2);
   run();
   ASSERT_EQ(row("21").dest, "11");
@@ -129,7 +129,7 @@ TEST_F(LookupTest, NoHolderLeavesEveryClientWithoutADestination) {
 }
 
 TEST_F(LookupTest, AFatherThatNamesNoNodeIsReported) {
-  std::vector<NodeSpec> nodes = {n("21", "19"), n("11", "01"), n("01", "01", true)};
+  std::vector<TreeNode> nodes = {n("21", "19"), n("11", "01"), n("01", "01", true)};
   test::write_tree(db(), nodes, 2);
   EXPECT_THROW(run(), StoreError);
 }
@@ -154,7 +154,7 @@ TEST_F(LookupEquivalenceTest, SubtreeSearchAgreesWithTheWalkOverEveryHolder) {
   std::mt19937 g(11);
   for (int round = 0; round < 40; ++round) {
     int levels = 2 + static_cast<int>(g() % 5);
-    std::vector<test::NodeSpec> nodes;
+    std::vector<test::TreeNode> nodes;
     std::vector<int> counts = {1};
     for (int l = 1; l <= levels; ++l)
       counts.push_back(std::min(99, counts.back() + 1 + static_cast<int>(g() % 12)));

@@ -30,14 +30,12 @@ TEST_F(RunSettingsTest, StartUpPutsNbEcrBackToOneButKeepsTheStoredValue) {
 TEST_F(RunSettingsTest, StartUpGivesTheRunContextItsFirstValues) {
   bd().ctx.cur_data_col = "D3";
   bd().ctx.move_source = "7";
-  bd().ctx.tree_drawn = true;
   startup_store_steps(bd(), 1500);
   EXPECT_EQ(bd().ctx.cur_data_col, "D1");
   EXPECT_EQ(bd().ctx.save_dir, (home_.path() / "sauv" / "struct" / "0").string());
   EXPECT_EQ(bd().ctx.view_width, 1500);
   EXPECT_EQ(bd().ctx.data_size_mb, 1000);
   EXPECT_TRUE(bd().ctx.move_source.empty());
-  EXPECT_FALSE(bd().ctx.tree_drawn);
   EXPECT_FALSE(bd().ctx.building_levels);
 }
 

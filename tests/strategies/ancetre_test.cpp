@@ -113,7 +113,7 @@ TEST_F(AncetreTest, ProgressCountsItemsLevelsAndVisits) {
 TEST(ReplicaLookupTest, IncrementalChangesMatchAFullLookup) {
   auto db = Database::open_memory();
   create_missing_tables(*db);
-  std::vector<test::NodeSpec> nodes = test::StrategyTest::tree5();
+  std::vector<test::TreeNode> nodes = test::StrategyTest::tree5();
   // A wider level so that identifier lengths differ (29 beats 210).
   for (int k = 5; k <= 12; ++k)
     nodes.insert(nodes.begin(), {"3" + std::to_string(k + 1), k % 2 ? "22" : "24"});

@@ -33,7 +33,7 @@ void StoreTest::reopen() {
   bd_ = std::make_unique<Tbd>(home_.path(), 42);
 }
 
-void write_tree(Database& db, const std::vector<NodeSpec>& nodes, int client_level) {
+void write_tree(Database& db, const std::vector<TreeNode>& nodes, int client_level) {
   Transaction tx(db);
   db.exec("delete from distrib");
   db.exec("delete from niveau");

@@ -38,7 +38,7 @@ class StoreTest : public ::testing::Test {
 };
 
 // One node of a hand-made tree: identifier, father, bandwidth, replica states.
-struct NodeSpec {
+struct TreeNode {
   std::string noeud;
   std::string pere;
   int bande = 100;
@@ -47,7 +47,7 @@ struct NodeSpec {
 
 // Writes the nodes into distrib (Ordre in the given order) and one niveau row
 // per level up to client_level. Replaces what the tables held.
-void write_tree(Database& db, const std::vector<NodeSpec>& nodes, int client_level);
+void write_tree(Database& db, const std::vector<TreeNode>& nodes, int client_level);
 
 // Runs taviron-cli with the arguments; captures standard output and error.
 struct CliResult {

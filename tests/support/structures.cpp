@@ -7,15 +7,15 @@
 
 namespace taviron::test {
 
-void generate_structure(Tbd& bd, const StructureSpec& spec) {
+void generate_structure(Tbd& bd, const StructurePlan& plan) {
   Tdistrib_f form(bd);
   form.on_show();
-  bd.ctx.view_width = spec.view_width;
-  form.leave_level_count(std::to_string(spec.levels));
+  bd.ctx.view_width = plan.view_width;
+  form.leave_level_count(std::to_string(plan.levels));
   form.build_levels();
-  for (int level = 0; level < spec.levels; ++level) {
-    bool want = std::find(spec.replicated_levels.begin(), spec.replicated_levels.end(), level) !=
-                spec.replicated_levels.end();
+  for (int level = 0; level < plan.levels; ++level) {
+    bool want = std::find(plan.replicated_levels.begin(), plan.replicated_levels.end(), level) !=
+                plan.replicated_levels.end();
     bool have =
         value_text(bd.db().scalar("select Repliq from niveau where Niveau=?", {std::int64_t{level}})) == "O";
     while (have != want) {
@@ -26,7 +26,7 @@ void generate_structure(Tbd& bd, const StructureSpec& spec) {
   }
   form.distribute_nodes();
   form.distribute_replicas();
-  if (spec.replicas_for_all_items)
+  if (plan.replicas_for_all_items)
     bd.db().exec("update niveau set Nb_repliq2=Nb_repliq1, Nb_repliq3=Nb_repliq1, Nb_repliq4=Nb_repliq1");
   form.finish();
 }

@@ -10,7 +10,7 @@ class Tbd;
 
 namespace taviron::test {
 
-struct StructureSpec {
+struct StructurePlan {
   int levels = 4;
   std::vector<int> replicated_levels = {0};  // levels flagged "O"
   bool replicas_for_all_items = false;       // items 2..4 get as many replicas per level as item 1
@@ -18,6 +18,6 @@ struct StructureSpec {
 };
 
 // Runs the four steps of the structure window on the store.
-void generate_structure(Tbd& bd, const StructureSpec& spec);
+void generate_structure(Tbd& bd, const StructurePlan& plan);
 
 }  // namespace taviron::test

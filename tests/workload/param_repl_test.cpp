@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "mainwindow/menu_p.h"
 #include "store/errors.h"
 #include "store/run_settings.h"
 #include "workload/param_repl_p.h"
@@ -164,9 +165,9 @@ TEST_F(ParamReplTest, ChangeFamilyMovesTenPercentAndMovedRequestsAreNotPotential
   Tparam_repl_f form = shown();
   form.choose_family(2);
   ASSERT_TRUE(form.appliquer());
-  EXPECT_EQ(bd().ctx.pot_count, 30);
-  EXPECT_EQ(bd().ctx.change_count, 3);
-  EXPECT_EQ(form.last_proba.moves, 3);
+  EXPECT_EQ(form.last_change.pot_count, 30);
+  EXPECT_EQ(form.last_change.change_count, 3);
+  EXPECT_EQ(form.last_change.proba.moves, 3);
   EXPECT_EQ(count("select count(*) from interrog where Dt='1' and Client not in ('21','22','23')"), 3);
   EXPECT_EQ(
       count("select count(*) from interrog where Dt='1' and Client not in ('21','22','23') and Pot='0'"), 3);
@@ -195,7 +196,7 @@ TEST_F(ParamReplTest, RateTooSmallShowsTheMessageAndProposesFour) {
   // The proposal is usable.
   form.leave_edit3(form.edit3);
   EXPECT_TRUE(form.appliquer());
-  EXPECT_EQ(form.last_proba.moves, 1);
+  EXPECT_EQ(form.last_change.proba.moves, 1);
 }
 
 TEST_F(ParamReplTest, NoPotentialRequestAtAllKeepsTheRateAndSaysSo) {
@@ -207,7 +208,7 @@ TEST_F(ParamReplTest, NoPotentialRequestAtAllKeepsTheRateAndSaysSo) {
   EXPECT_FALSE(form.appliquer());
   EXPECT_EQ(port.messages, std::vector<std::string>{"Aucune requête ne pourra être changée"});
   EXPECT_EQ(form.edit3, "50");
-  EXPECT_EQ(bd().ctx.pot_count, 0);
+  EXPECT_EQ(form.last_change.pot_count, 0);
 }
 
 TEST_F(ParamReplTest, AppliquerRefusesABoxThatIsNotAWholeNumberAndStoresNothing) {
@@ -240,7 +241,8 @@ TEST_F(ParamReplTest, ClosingGivesTheMenuStatesOfTheStoredFamily) {
   current.struct_placements = true;
   form.choose_family(1);
   form.appliquer();
-  MenuStates s = form.on_close(current);
+  form.on_close();
+  MenuStates s = menu_states_after_parameters(current, bd().settings.Simul);
   EXPECT_FALSE(s.simul_stratg);
   EXPECT_TRUE(s.simul_plac);
   EXPECT_FALSE(s.auto_stratg);
@@ -251,7 +253,8 @@ TEST_F(ParamReplTest, ClosingGivesTheMenuStatesOfTheStoredFamily) {
   // Closing without "Appliquer" follows the settings, not the controls.
   Tparam_repl_f again = shown();
   again.choose_family(2);
-  EXPECT_EQ(again.on_close(s), s);
+  again.on_close();
+  EXPECT_EQ(menu_states_after_parameters(s, bd().settings.Simul), s);
 }
 
 }  // namespace

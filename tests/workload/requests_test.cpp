@@ -131,8 +131,7 @@ class ProbaTest : public RequestsTest {
 };
 
 TEST_F(ProbaTest, ThreeOfTenMovesExactlyThreeThenDrawsAmongTheRest) {
-  bd().ctx.change_count = 3;
-  ProbaResult r = proba(bd());
+  ProbaResult r = proba(bd(), 3);
   EXPECT_EQ(r.moves, 3);
   EXPECT_EQ(moved(), 3);
   EXPECT_EQ(count("select count(*) from interrog where Dt='1' and Client<>'21' and Pot='0'"), 3);
@@ -141,15 +140,14 @@ TEST_F(ProbaTest, ThreeOfTenMovesExactlyThreeThenDrawsAmongTheRest) {
   EXPECT_EQ(count("select count(*) from client_pot p join interrog i on i.Debut=p.Debut and i.RW=p.Rw "
                   "where p.Dt='0' and i.Client<>'21'"),
             3);
-  proba(bd());
+  proba(bd(), 3);
   EXPECT_EQ(moved(), 6);
   EXPECT_EQ(count("select count(*) from client_pot where Dt='0'"), 6);
   EXPECT_EQ(count("select count(*) from interrog"), 14);
 }
 
 TEST_F(ProbaTest, StepEndsWhenThePoolIsEmpty) {
-  bd().ctx.change_count = 25;
-  ProbaResult r = proba(bd());
+  ProbaResult r = proba(bd(), 25);
   EXPECT_EQ(r.moves, 10);
   EXPECT_EQ(moved(), 10);
   EXPECT_EQ(count("select count(*) from client_pot where Dt<>'0'"), 0);
@@ -165,8 +163,7 @@ TEST_F(ProbaTest, ReceiverIsNeitherBusyAtThatTimeNorPotentialForTheItem) {
   for (std::uint64_t seed : {1, 2, 3, 4, 5}) {
     bd_->random = RandomSource(seed);
     Transaction tx(db());
-    bd().ctx.change_count = 10;
-    proba(bd());
+    proba(bd(), 10);
     Statement st = db().prepare("select Client from interrog where Dt='1' and Debut<100");
     while (st.step())
       EXPECT_TRUE(st.column_text(0) == "24" || st.column_text(0) == "25" || st.column_text(0) == "21")
@@ -182,8 +179,7 @@ TEST_F(ProbaTest, NoPossibleReceiverSkipsTheMoveAndNeverEmptiesTheClient) {
   for (int c = 2; c <= 5; ++c) busy_at_21s_times("2" + std::to_string(c));
   ASSERT_EQ(select_potentiels(bd(), PotSource::interrog), 10);
   auto before = snapshot(db(), "interrog");
-  bd().ctx.change_count = 4;
-  ProbaResult r = proba(bd());
+  ProbaResult r = proba(bd(), 4);
   EXPECT_EQ(r.moves, 0);
   EXPECT_EQ(r.skipped, 4);
   EXPECT_EQ(snapshot(db(), "interrog"), before);
@@ -202,8 +198,7 @@ TEST_F(RequestsTest, ChangeStepOnAGeneratedWorkloadKeepsOneRequestPerClientAndTi
     std::int64_t pool = select_potentiels(bd(), PotSource::interrog);
     ASSERT_GT(pool, 20);
     auto before = requests(db(), "interrog");
-    bd().ctx.change_count = static_cast<double>(pool / 2);
-    ProbaResult r = proba(bd());
+    ProbaResult r = proba(bd(), pool / 2);
     EXPECT_GT(r.moves, 0);
     EXPECT_EQ(count("select count(*) from (select Debut, Client from interrog group by Debut, Client having "
                     "count(*)>1)"),

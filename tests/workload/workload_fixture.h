@@ -18,7 +18,7 @@ namespace taviron::test {
 
 // Root "01", one site "11", clients "21".."2n".
 inline void write_two_level_tree(Database& db, int clients) {
-  std::vector<NodeSpec> nodes;
+  std::vector<TreeNode> nodes;
   for (int i = 1; i <= clients; ++i) nodes.push_back({"2" + std::to_string(i), "11"});
   nodes.push_back({"11", "01"});
   nodes.push_back({"01", "01", 100, {0, 0, 0, 0}});

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include "costs/appli_quorum_p.h"
 #include "costs/appli_rowa_p.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
+#include "store/row_batch.h"
 #include "store/schema.h"
 
 namespace taviron {
@@ -87,8 +89,11 @@ void store_transf_cout(Tbd& bd, Protocol protocol, Quorums q) {
     while (st.step()) maj.push_back({st.column_text(0), st.column_text(1), st.column_float(2)});
   }
   Transaction tx(db);
+  // Every client's costs first, by identifier; then written to each distrib
+  // row of that identifier and to interrog in one pass each (a lookup by
+  // Noeud per row would scan distrib every time).
+  std::unordered_map<std::string, ClientCost> costs;
   Statement rows = db.prepare("select Noeud, Dest, Chemin from distrib order by Ordre");
-  Statement upd = db.prepare("update distrib set Transfert=?, Maj=? where Noeud=?");
   std::string level(1, static_cast<char>('0' + tree.client_level));
   while (rows.step()) {
     std::string c = rows.column_text(0);
@@ -114,20 +119,54 @@ void store_transf_cout(Tbd& bd, Protocol protocol, Quorums q) {
       std::sort(asc.begin(), asc.end());
       cc = vote_costs(v, t, asc, q);
     }
-    upd.bind(1, cc.transfert).bind(2, cc.maj).bind(3, c);
-    upd.run();
+    costs[c] = cc;
   }
-  if (protocol == Protocol::Rowa)
-    db.exec(
-        "update interrog set Rep=(select b.Maj+b.Transfert from distrib b where interrog.Client=b.Noeud) "
-        "where RW='1'");
-  else
-    db.exec(
-        "update interrog set Rep=(select b.Maj from distrib b where interrog.Client=b.Noeud) where RW='1'");
-  db.exec(
-      "update interrog set Rep=(select b.Transfert from distrib b where interrog.Client=b.Noeud) where "
-      "RW='0'");
-  db.exec("update interrog set Dest=(select b.Dest from distrib b where interrog.Client=b.Noeud)");
+  // distrib as interrog then reads it: the first row of each identifier.
+  struct NodeCosts {
+    Value maj, transfert, dest;
+  };
+  std::unordered_map<std::string, NodeCosts> nodes;
+  {
+    std::vector<std::vector<Value>> written;
+    Statement st = db.prepare("select rowid, Noeud, Maj, Transfert, Dest from distrib order by rowid");
+    while (st.step()) {
+      if (st.column_is_null(1)) continue;
+      std::string id = st.column_text(1);
+      NodeCosts n{st.column(2), st.column(3), st.column(4)};
+      if (auto it = costs.find(id); it != costs.end()) {
+        written.push_back({st.column_int(0), it->second.transfert, it->second.maj});
+        n.maj = it->second.maj;
+        n.transfert = it->second.transfert;
+      }
+      nodes.try_emplace(id, std::move(n));
+    }
+    RowBatch upd = RowBatch::update(db, "distrib", "rowid", {"Transfert", "Maj"});
+    for (const auto& row : written) upd.add(row);
+    upd.flush();
+  }
+  std::vector<std::vector<Value>> interrog_rows;
+  Statement st = db.prepare("select rowid, Client, RW, Rep from interrog");
+  while (st.step()) {
+    const NodeCosts* n = nullptr;
+    if (!st.column_is_null(1))
+      if (auto it = nodes.find(st.column_text(1)); it != nodes.end()) n = &it->second;
+    std::string rw = st.column_is_null(2) ? std::string() : st.column_text(2);
+    Value rep = st.column(3);
+    if (rw == "1") {
+      if (!n || is_null(n->maj))
+        rep = std::monostate{};
+      else if (protocol == Protocol::Rowa)
+        rep = is_null(n->transfert) ? Value{} : Value{value_float(n->maj) + value_float(n->transfert)};
+      else
+        rep = n->maj;
+    } else if (rw == "0") {
+      rep = n ? n->transfert : Value{};
+    }
+    interrog_rows.push_back({st.column_int(0), rep, n ? n->dest : Value{}});
+  }
+  RowBatch upd = RowBatch::update(db, "interrog", "rowid", {"Rep", "Dest"});
+  for (const auto& row : interrog_rows) upd.add(row);
+  upd.flush();
   tx.commit();
 }
 

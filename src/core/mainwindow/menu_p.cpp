@@ -11,7 +11,6 @@ void startup_store_steps(Tbd& bd, int window_width) {
   bd.load_settings();
   bd.settings.Nb_ecr = 1;
   bd.ctx.data_size_mb = bd.stored_data_size();
-  bd.ctx.tree_drawn = false;
   bd.ctx.move_source.clear();
   bd.ctx.view_width = window_width;
   bd.rebuild_nb_donne();

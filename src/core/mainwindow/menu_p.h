@@ -11,7 +11,7 @@ class Tbd;
 
 // Start-up steps that touch the store and the run context: save_dir,
 // cur_data_col "D1", settings loaded, Nb_ecr := 1, data_size_mb from the
-// structure, tree_drawn false, move_source empty, view_width, nb_donne rebuilt
+// structure, move_source empty, view_width, nb_donne rebuilt
 // and the replica lookup for item 1.
 void startup_store_steps(Tbd& bd, int window_width);
 

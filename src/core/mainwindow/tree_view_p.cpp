@@ -46,7 +46,6 @@ TreePicture dessiner(Tbd& bd) {
     pic.panels.push_back(std::move(p));
   }
   pic.lines = father_lines(bd);
-  bd.ctx.tree_drawn = true;
   return pic;
 }
 

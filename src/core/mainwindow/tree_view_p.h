@@ -48,7 +48,7 @@ std::string node_hint(const std::string& noeud, int bande, bool red, const std::
 std::string write_count_text(Tbd& bd);
 
 // dessiner: the panels of every distrib row in Ordre order and the father
-// lines; sets ctx.tree_drawn. Throws StoreError.
+// lines. Throws StoreError.
 TreePicture dessiner(Tbd& bd);
 // The father lines alone (the paint handler's query).
 std::vector<FatherLine> father_lines(Tbd& bd);

@@ -1,7 +1,7 @@
 // The store procedures of Tbd that copy whole tables between the data folder
 // and the save folder save_dir: sauv (a scenario file), sauvgarder, remplir
 // and enreg (the tree). A copy that fails shows its message and the command
-// goes on. Called by the save commands, the fixed placements and the campaigns.
+// goes on. Called by the save commands and the fixed placements.
 #pragma once
 
 #include <filesystem>

@@ -28,7 +28,7 @@ void copie_structure(Tbd& bd) {
 
 fs::path Trep_sauv_f::on_show() {
   fs::path sauv = bd_.sauv_folder();
-  if (bd_.ctx.save_mode == "s")
+  if (bd_.ctx.save_mode == SaveMode::structure)
     root_ = sauv / "struct";
   else
     root_ = sauv / "result" / (bd_.settings.Rowa == 1 ? "vote" : "rowa");
@@ -72,7 +72,7 @@ bool Trep_sauv_f::ok(const fs::path& folder) {
   bd_.ctx.save_dir = folder_text(folder);
   remember_save_dir(bd_);
   copie_structure(bd_);
-  if (bd_.ctx.save_mode == "r") copie_requetes(bd_);
+  if (bd_.ctx.save_mode == SaveMode::results) copie_requetes(bd_);
   return true;
 }
 

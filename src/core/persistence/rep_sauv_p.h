@@ -21,7 +21,7 @@ class Trep_sauv_f {
  public:
   explicit Trep_sauv_f(Tbd& bd) : bd_(bd) {}
 
-  // The root: sauv/struct when save_mode is "s", else sauv/result/vote when
+  // The root: sauv/struct when save_mode is structure, else sauv/result/vote when
   // Rowa = 1, else sauv/result/rowa. Creates it when missing (the folder list
   // opens on it) and returns it.
   std::filesystem::path on_show();
@@ -43,7 +43,7 @@ class Trep_sauv_f {
 
   // "OK" on the list's folder: refused (false, nothing done) when the folder
   // is the root, lies outside it or does not exist. Otherwise save_dir :=
-  // folder, copie_structure, copie_requetes when save_mode is "r"; returns
+  // folder, copie_structure, copie_requetes when save_mode is results; returns
   // true: the dialog closes.
   bool ok(const std::filesystem::path& folder);
 

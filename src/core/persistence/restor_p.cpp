@@ -62,8 +62,4 @@ bool Trestor_f::ok(const fs::path& folder) {
   return true;
 }
 
-MenuStates Trestor_f::menu_states(const MenuStates& current) const {
-  return menu_states_after_load(current, bd_.settings.Simul);
-}
-
 }  // namespace taviron

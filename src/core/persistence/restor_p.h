@@ -1,12 +1,11 @@
 // Trestor_f, the logic of the load dialog "Chargement": its root sauv/, the
 // confinement of its folder list, the folders it refuses, and "OK"
-// (charger_dossier, the settings and nb_donne), then the menu states that
-// follow Simul. The desktop dialog and the runner's `charger structure` call it.
+// (charger_dossier, the settings and nb_donne); the caller then sets the menu
+// states that follow Simul (menu_states_after_load). The desktop dialog and the runner's `charger structure`
+// call it.
 #pragma once
 
 #include <filesystem>
-
-#include "mainwindow/menu_p.h"
 
 namespace taviron {
 
@@ -39,10 +38,6 @@ class Trestor_f {
   // Otherwise save_dir := folder, charger_dossier, the eight run settings
   // from entete, data_size_mb from niveau, nb_donne rebuilt; returns true.
   bool ok(const std::filesystem::path& folder);
-
-  // The menu states once the dialog is closed, whichever way: they follow
-  // Simul of the run settings.
-  MenuStates menu_states(const MenuStates& current) const;
 
  private:
   Tbd& bd_;

@@ -1,6 +1,6 @@
 // The uniform integer source of every random draw. Reseeded from the clock at
-// each generation, change step and campaign scenario; with a fixed seed the
-// whole run draws one repeatable stream instead.
+// each generation and change step; with a fixed seed the whole run draws one
+// repeatable stream instead.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // RunSettings: the in-memory copy of the one row of entete, loaded at start-up
-// and after a load, stored by the parameters window and the campaigns.
+// and after a load, stored by the parameters window.
 #pragma once
 
 namespace taviron {

@@ -1,5 +1,5 @@
-// A field value as the store holds it, and the conversions the Parts use
-// (text, integer, float, boolean). Used by the cursors and the statements.
+// A field value as the store holds it, and its conversions (text, integer,
+// float, boolean). Used by the cursors and the statements.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,8 @@ std::optional<int> parse_int(std::string_view text);
 std::string to_lower(std::string_view text);
 bool iequals(std::string_view a, std::string_view b);
 
-// Formats a double the way the original's float-to-text did for the values
-// shown in grids: shortest round-trip decimal text.
+// Formats a double for the grids and printed figures: the shortest decimal
+// text that reads back as the same value.
 std::string format_float(double v);
 
 }  // namespace taviron

@@ -1,7 +1,7 @@
 // Tcommun_f, "Père commun": a potential client's replica goes to its father,
 // or to its grandfather when a cousin also asks for the item more than the
 // cousins threshold. Also the cousins threshold prompt (suggestion, check and
-// the input-box loop) shared by the desktop program, the runner and campaigns.
+// the input-box loop) shared by the desktop program and the runner.
 #pragma once
 
 #include <string>

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <ctime>
 
-#include "persistence/bd_files.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
 #include "store/schema.h"
@@ -16,15 +15,19 @@ namespace taviron {
 
 namespace {
 
+// Runs `run` in one transaction. A failure rolls the tables back and puts
+// back the current item, the only run-context value a run moves.
 template <class F>
 CommandResult in_transaction(Tbd& bd, CommandResult r, F&& run) {
-  RunContext saved = bd.ctx;
+  std::string item_id = bd.ctx.cur_data_id;
+  std::string item_col = bd.ctx.cur_data_col;
   try {
     Transaction tx(bd.db());
     r.outcome = run();
     tx.commit();
   } catch (...) {
-    bd.ctx = saved;
+    bd.ctx.cur_data_id = std::move(item_id);
+    bd.ctx.cur_data_col = std::move(item_col);
     throw;
   }
   return r;
@@ -116,11 +119,11 @@ CommandResult simuler_brute(Tbd& bd) {
   });
 }
 
-CommandResult simuler_placement(Tbd& bd, int which) {
+CommandResult simuler_placement(Tbd& bd, int which, const TreeLoader& load_tree) {
   if (which != 1 && which != 2) throw UserError("Placement inconnu : " + std::to_string(which));
   std::string column = which == 1 ? "Repale" : "Repale2";
   return in_transaction(bd, {"Placement-" + std::to_string(which), column, {}, {}}, [&] {
-    remplir(bd, which == 1 ? "_4" : "_5");
+    load_tree(bd, which == 1 ? "_4" : "_5");
     RunFrame frame(bd, protocol(bd));
     return run_items(frame, nullptr, column, true);
   });
@@ -130,18 +133,17 @@ Averages average_response(Database& db, const std::string& column) {
   const TableDef& def = table_def("interrog");
   if (!is_column(def, column)) throw StoreError("Colonne inconnue : " + column);
   std::string col = column_def(def, column).name;
+  // One pass over interrog; the (Client, Dt) pairs of client_pot are read once
+  // into a transient index, so each row is looked up there in log time.
+  std::string pot = "case when (Client, Dt) in (select Client, Dt from client_pot) then " + col + " end";
+  Statement st = db.prepare("select avg(" + col + "), count(" + col + "), avg(" + pot + "), count(" + pot +
+                            ") from interrog");
   Averages a;
-  Statement all = db.prepare("select avg(" + col + "), count(" + col + ") from interrog");
-  if (all.step()) {
-    if (!all.column_is_null(0)) a.all = all.column_float(0);
-    a.all_count = all.column_int(1);
-  }
-  Statement pot = db.prepare("select avg(a." + col + "), count(a." + col +
-                             ") from interrog a where exists (select 1 from client_pot b "
-                             "where b.Client=a.Client and b.Dt=a.Dt)");
-  if (pot.step()) {
-    if (!pot.column_is_null(0)) a.pot = pot.column_float(0);
-    a.pot_count = pot.column_int(1);
+  if (st.step()) {
+    if (!st.column_is_null(0)) a.all = st.column_float(0);
+    a.all_count = st.column_int(1);
+    if (!st.column_is_null(2)) a.pot = st.column_float(2);
+    a.pot_count = st.column_int(3);
   }
   return a;
 }

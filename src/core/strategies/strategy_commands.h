@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,9 +37,12 @@ CommandResult simuler_commun(Tbd& bd, std::optional<int> seuil_cousins = std::nu
 CommandResult simuler_ancetre(Tbd& bd, bool with_timing);
 // "Simulation Brute de l'état actuel (statique)": Repale of demande and interrog.
 CommandResult simuler_brute(Tbd& bd);
-// "Placement-1" (which = 1: remplir "_4", Repale) and "Placement-2" (which = 2:
-// remplir "_5", Repale2).
-CommandResult simuler_placement(Tbd& bd, int which);
+// Fills distrib with the saved tree of a fixed placement: the caller passes
+// the save folders' procedure (remplir), which this folder does not see.
+using TreeLoader = std::function<void(Tbd& bd, const std::string& suffix)>;
+// "Placement-1" (which = 1: load_tree "_4", Repale) and "Placement-2" (which =
+// 2: load_tree "_5", Repale2), inside the run's transaction.
+CommandResult simuler_placement(Tbd& bd, int which, const TreeLoader& load_tree);
 
 inline constexpr const char* kProgressText = "EXECUTION EN COURS.   PATIENTEZ  S.V.P.............";
 

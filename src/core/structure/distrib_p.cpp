@@ -12,7 +12,7 @@ namespace taviron {
 
 namespace {
 
-// Round() of the original: halves go to the even neighbour.
+// Rounds to the nearest integer, halves to the even neighbour.
 int round_even(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 struct LevelRow {

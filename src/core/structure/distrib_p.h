@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "store/messages.h"
+
 namespace taviron {
 
 class Tbd;
@@ -66,7 +68,6 @@ class Tdistrib_f {
 
 // Messages of the structure window.
 inline constexpr const char* kMsgInvalidNumberLower = "nombre invalide";
-inline constexpr const char* kMsgInvalidNumber = "Nombre invalide";
 inline constexpr const char* kMsgLevelRange = "Le nombre des niveaux doit être compris entre 2 et 9";
 inline constexpr const char* kMsgNodeCount = "le nombre des noeuds doit etre superieur ou egal à ";
 inline constexpr const char* kMsgNodeCountMax = "le nombre des noeuds doit etre inferieur ou egal à 99";

@@ -1,13 +1,15 @@
 #include "workload/distrib_req_p.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/messages.h"
+#include "store/row_batch.h"
 #include "store/value.h"
-#include "structure/distrib_p.h"
 #include "workload/requests_p.h"
 
 namespace taviron {
@@ -77,12 +79,21 @@ void Tdistrib_req_f::dist_demande() {
     insert.run();
   }
 
-  Statement set_hr = db.prepare("update distrib set Hr=? where lower(Noeud)=lower(?)");
-  for (std::size_t i = 0; i < hr.size(); ++i) {
-    if (hr[i] < 0) continue;
-    set_hr.bind(1, hr[i]).bind(2, names[i]);
-    set_hr.run();
+  // Each client's clock goes to every distrib row of that identifier (letter
+  // case aside), found in one pass over distrib.
+  std::unordered_map<std::string, std::size_t> client_of;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (hr[i] >= 0) client_of.emplace(to_lower(names[i]), i);
+  std::vector<std::pair<std::int64_t, std::int64_t>> rows;  // rowid, Hr
+  {
+    Statement st = db.prepare("select rowid, Noeud from distrib where Noeud is not null");
+    while (st.step())
+      if (auto it = client_of.find(to_lower(st.column_text(1))); it != client_of.end())
+        rows.emplace_back(st.column_int(0), hr[it->second]);
   }
+  RowBatch set_hr = RowBatch::update(db, "distrib", "rowid", {"Hr"});
+  for (auto [rowid, t] : rows) set_hr.add({rowid, t});
+  set_hr.flush();
   tx.commit();
 }
 

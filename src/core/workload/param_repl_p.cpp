@@ -45,10 +45,7 @@ void Tparam_repl_f::on_show() {
   by_item_client = count_by_item_client(bd_.db());
 }
 
-MenuStates Tparam_repl_f::on_close(const MenuStates& current) {
-  visible = false;
-  return menu_states_after_parameters(current, bd_.settings.Simul);
-}
+void Tparam_repl_f::on_close() { visible = false; }
 
 void Tparam_repl_f::choose_family(int index) {
   radio3 = index;
@@ -136,21 +133,21 @@ bool Tparam_repl_f::appliquer() {
 }
 
 bool Tparam_repl_f::change_proba() {
-  last_proba = {};
+  last_change = {};
   Transaction tx(bd_.db());
   suite_req(bd_);
-  bd_.ctx.pot_count = static_cast<int>(select_potentiels(bd_, PotSource::interrog));
-  bd_.ctx.change_count = std::trunc(bd_.ctx.pot_count * (bd_.settings.Prob / 100.0));
-  if (bd_.ctx.change_count < 1) {
+  ChangeStep& step = last_change;
+  step.pot_count = static_cast<int>(select_potentiels(bd_, PotSource::interrog));
+  step.change_count = static_cast<std::int64_t>(std::trunc(step.pot_count * (bd_.settings.Prob / 100.0)));
+  if (step.change_count < 1) {
     bd_.ui().message(kMsgAucuneRequete);
     // No rate helps when there is no potential request: the box keeps its rate.
-    if (bd_.ctx.pot_count > 0)
-      edit3 = std::to_string(static_cast<int>(std::trunc(100.0 / bd_.ctx.pot_count)) + 1);
+    if (step.pot_count > 0) edit3 = std::to_string(static_cast<int>(std::trunc(100.0 / step.pot_count)) + 1);
     focus = Focus::edit3;
     tx.commit();
     return false;
   }
-  last_proba = proba(bd_);
+  step.proba = proba(bd_, step.change_count);
   tx.commit();
   return true;
 }

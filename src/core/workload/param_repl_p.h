@@ -2,14 +2,14 @@
 // controls, their field checks, "Appliquer" (settings stored, response times
 // cleared, sequence rebuilt, change step, potential clients selected and
 // marked) and change_proba. The desktop window and `taviron-cli parametres`
-// drive it; the main window asks it for the menu states when it closes.
+// drive it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "mainwindow/menu_p.h"
-#include "structure/distrib_p.h"  // kMsgInvalidNumber
+#include "store/messages.h"
 #include "workload/distrib_req_p.h"
 #include "workload/requests_p.h"
 
@@ -31,9 +31,9 @@ class Tparam_repl_f {
   // Simul — running choose_family when the family changes —, Seuil_anc, Prob,
   // Nb_ecr), then the two count grids loaded.
   void on_show();
-  // Hiding or closing the window: returns the menu states that follow Simul
-  // (unchanged for a Simul outside 0..2).
-  MenuStates on_close(const MenuStates& current);
+  // Hiding or closing the window (the caller then sets the menu states that
+  // follow Simul, menu_states_after_parameters).
+  void on_close();
 
   // A click on the family group (0 strategies, 1 placements, 2 change). While
   // the window is shown it also resets Edit2, Edit3, the write group and the
@@ -60,7 +60,7 @@ class Tparam_repl_f {
   bool appliquer();
 
   // The change step of "Appliquer": suite_req, potential requests selected
-  // from interrog, pot_count and change_count set, then proba. When
+  // from interrog, pot_count and change_count set in last_change, then proba. When
   // change_count < 1: shows "Aucune requête ne pourra être changée", proposes
   // in Edit3 the smallest rate that changes one request (Trunc(100 /
   // pot_count) + 1; the box is left as it was when there is no potential
@@ -80,7 +80,13 @@ class Tparam_repl_f {
   bool edit3_enabled = false;
   bool radio2_enabled = true;
   bool visible = false;
-  ProbaResult last_proba;  // what the last change step of change_proba did
+  // What the last change step of change_proba found and did.
+  struct ChangeStep {
+    int pot_count = 0;              // potential requests selected from interrog
+    std::int64_t change_count = 0;  // draws asked: Trunc(pot_count * Prob / 100)
+    ProbaResult proba;              // what proba did (nothing when it did not run)
+  };
+  ChangeStep last_change;
   Focus focus = Focus::none;
 
   std::vector<ItemClientCount> by_item_client;           // left grid

@@ -106,7 +106,7 @@ class Pool {
 
 }  // namespace
 
-ProbaResult proba(Tbd& bd) {
+ProbaResult proba(Tbd& bd, std::int64_t change_count) {
   Database& db = bd.db();
   Transaction tx(db);
   bd.random.reseed_from_clock();
@@ -146,8 +146,8 @@ ProbaResult proba(Tbd& bd) {
 
   ProbaResult result;
   std::vector<const std::string*> candidates;
-  double i = 0;
-  while (pool.visible() > 0 && i < bd.ctx.change_count) {
+  std::int64_t i = 0;
+  while (pool.visible() > 0 && i < change_count) {
     std::size_t index = pool.kth(bd.random.uniform(pool.visible()));
     const PoolRow r = pool.row(index);
     i += 1;

@@ -1,7 +1,6 @@
 // The store procedures of the workload: the replayed sequence interrog built
 // from demande (suite_req), the selection and marking of potential requests,
-// and the change step proba. Called by the request and parameters windows and
-// by the change campaign.
+// and the change step proba. Called by the request and parameters windows.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +38,7 @@ struct ProbaResult {
   int skipped = 0;  // draws whose request had no possible receiver (left where it was)
 };
 
-// One change step of ctx.change_count draws over the client_pot rows whose Dt
+// One change step of change_count draws over the client_pot rows whose Dt
 // is not "0" (client_pot filled from interrog). Each draw takes one such row;
 // its interrog request goes to a client drawn among those of interrog with no
 // request at that start time and not potential for that item (a client_pot
@@ -47,6 +46,6 @@ struct ProbaResult {
 // gets Dt "0". A draw with no possible receiver is skipped: the request keeps
 // its client and its client_pot row stays in the pool. The step ends after
 // change_count draws or when the pool is empty. Reseeds the random source.
-ProbaResult proba(Tbd& bd);
+ProbaResult proba(Tbd& bd, std::int64_t change_count);
 
 }  // namespace taviron
