@@ -1,11 +1,15 @@
-// taviron: the desktop program. `taviron [--home DIR]`: DIR is the program
-// folder holding data/ and sauv/, by default the executable's folder.
+// taviron: the desktop program. `taviron [--home DIR] [--seed N]`: DIR is the
+// program folder holding data/ and sauv/, by default the executable's folder;
+// N makes every random draw of the run come from one repeatable stream.
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "gui/menu_f.h"
 
@@ -15,6 +19,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TAVIRON"));
   fs::path home = fs::path(QCoreApplication::applicationDirPath().toStdString());
+  std::optional<std::uint64_t> seed;
   QStringList args = QCoreApplication::arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--home")) {
@@ -23,17 +28,25 @@ int main(int argc, char** argv) {
         return 2;
       }
       home = fs::absolute(fs::path(args[++i].toStdString()));
+    } else if (args[i] == QLatin1String("--seed")) {
+      const std::string v = i + 1 < args.size() ? args[++i].toStdString() : std::string();
+      if (v.empty() || v.size() > 19 || v.find_first_not_of("0123456789") != std::string::npos) {
+        std::cerr << "Graine invalide : " << v << "\n";
+        return 2;
+      }
+      seed = std::stoull(v);
     } else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
-      std::cout << "Usage : taviron [--home DIR]\n"
+      std::cout << "Usage : taviron [--home DIR] [--seed N]\n"
                    "  --home DIR   dossier du programme (contient data/ et sauv/) ; par défaut celui de "
-                   "l'exécutable\n";
+                   "l'exécutable\n"
+                   "  --seed N     graine de tous les tirages aléatoires (exécution reproductible)\n";
       return 0;
     } else {
       std::cerr << "Option inconnue : " << args[i].toStdString() << "\n";
       return 2;
     }
   }
-  taviron::gui::Tmenu_f window(home);
+  taviron::gui::Tmenu_f window(home, seed);
   // Without a window manager "maximized" has no effect: start at the size of
   // the screen so the window is as wide either way.
   if (QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());

@@ -66,8 +66,8 @@ void wire_requests_and_saves(Tmenu_f& w, Tbd& bd) {
 
 }  // namespace
 
-Tmenu_f::Tmenu_f(std::filesystem::path program_folder, QWidget* parent)
-    : QMainWindow(parent), program_folder_(std::move(program_folder)) {
+Tmenu_f::Tmenu_f(std::filesystem::path program_folder, std::optional<std::uint64_t> seed, QWidget* parent)
+    : QMainWindow(parent), program_folder_(std::move(program_folder)), seed_(seed) {
   init_resources();
   setObjectName("menu_f");
   setWindowTitle(QStringLiteral("TAVIRON"));
@@ -254,7 +254,7 @@ MenuStates Tmenu_f::menu_states() const {
 bool Tmenu_f::startup() {
   return run_guarded(this, [this] {
     if (!bd_) {
-      bd_ = std::make_unique<Tbd>(program_folder_);
+      bd_ = std::make_unique<Tbd>(program_folder_, seed_);
       bd_->set_ui(*port_);
     }
     apply_menu_states(startup_menu_states());

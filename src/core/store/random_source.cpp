@@ -14,6 +14,15 @@ RandomSource::RandomSource(std::optional<std::uint64_t> fixed_seed) : fixed_(fix
   }
 }
 
+void RandomSource::set_seed(std::optional<std::uint64_t> seed) {
+  fixed_ = seed;
+  if (fixed_) {
+    engine_.seed(*fixed_);
+  } else {
+    reseed_from_clock();
+  }
+}
+
 void RandomSource::reseed_from_clock() {
   if (fixed_) return;  // one repeatable stream for the whole run
   auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();

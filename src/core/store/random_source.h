@@ -18,6 +18,11 @@ class RandomSource {
   // A uniform integer in 0 .. n-1 (n >= 1).
   int uniform(int n);
   bool fixed() const { return fixed_.has_value(); }
+  // The seed in force; nothing while the draws follow the clock.
+  std::optional<std::uint64_t> seed() const { return fixed_; }
+  // Restarts the stream from the seed, or goes back to the clock (reseeded
+  // now and at every reseeding point) with nothing.
+  void set_seed(std::optional<std::uint64_t> seed);
 
  private:
   std::optional<std::uint64_t> fixed_;

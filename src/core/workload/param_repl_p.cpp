@@ -41,6 +41,8 @@ void Tparam_repl_f::on_show() {
   checkbox2 = s.Seuil_anc;
   edit3 = std::to_string(s.Prob);
   edit2 = std::to_string(s.Nb_ecr);
+  const auto seed = bd_.random.seed();
+  graine = seed ? std::to_string(*seed) : std::string();
   by_item_kind_client = count_by_item_kind_client(bd_.db());
   by_item_client = count_by_item_client(bd_.db());
 }
@@ -103,6 +105,15 @@ bool Tparam_repl_f::appliquer() {
   const int seuil = std::stoi(checked_whole(edit1, Focus::edit1));
   const int nb_ecr = std::stoi(checked_whole(edit2, Focus::edit2));
   const int prob = std::stoi(checked_whole(edit3, Focus::edit3));
+  std::optional<std::uint64_t> seed;
+  if (!graine.empty()) {
+    if (graine.size() > 19 || graine.find_first_not_of("0123456789") != std::string::npos) {
+      focus = Focus::graine;
+      throw UserError(kMsgGraineInvalide);
+    }
+    seed = std::stoull(graine);
+  }
+  if (seed != bd_.random.seed()) bd_.random.set_seed(seed);
 
   Database& db = bd_.db();
   Transaction tx(db);
