@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "store/errors.h"
+#include "store/random_source.h"
 #include "store/value.h"
 
 namespace taviron::cli {
@@ -79,6 +80,21 @@ int int_option(const Args& args, const std::string& name, int fallback) {
   auto n = parse_int(*v);
   if (!n) throw UserError("Nombre invalide");
   return *n;
+}
+
+int bounded_option(const Args& args, const std::string& name, int fallback, int low, int high,
+                   const std::string& message) {
+  int n = int_option(args, name, fallback);
+  if (n < low || n > high) throw UserError(message);
+  return n;
+}
+
+std::uint64_t parse_seed(const std::string& text) {
+  const std::string refused =
+      "Graine invalide : « " + text + " » (chiffres seulement, de 0 à 18446744073709551615)";
+  auto seed = seed_from_text(text);
+  if (!seed) throw UserError(refused);
+  return *seed;
 }
 
 std::vector<int> int_list(const std::string& text, const std::string& what) {

@@ -3,6 +3,7 @@
 // store, runs the start-up steps and dispatches.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -44,9 +45,13 @@ struct Command {
   std::string summary;  // what it does, in a sentence
   std::vector<OptionDef> options;
   std::function<int(Tbd&, const Args&, std::ostream& out)> run;
-  bool transactional = true;  // run inside one transaction, rolled back on error
+  bool transactional = true;   // run inside one transaction, rolled back on error
+  bool read_only = false;      // only reads: a shared lock, start-up writes nothing
+  bool repairs = false;        // can mend a damaged store: runs after a failed start-up
+  std::size_t positional = 0;  // words allowed besides the options ("simuler cascade": 1)
+  std::string undone = {};     // what a failure leaves undone, for the runner's last line
   // Set for commands that drive other runner invocations and open no store of
-  // their own: main runs it instead of `run`, before any store is prepared.
+  // their own: main runs it instead of `run`, before any lock or store.
   std::function<int(const Args&, std::ostream& out)> run_alone = nullptr;
 };
 
@@ -57,6 +62,12 @@ const std::vector<Command>& commands();
 // Helpers for option values: whole numbers and comma lists, refused with the
 // program's messages.
 int int_option(const Args& args, const std::string& name, int fallback);
+// A whole number of the option within [low, high]; refused with `message`
+// (which says the bound) otherwise, with "Nombre invalide" for a non-number.
+int bounded_option(const Args& args, const std::string& name, int fallback, int low, int high,
+                   const std::string& message);
+// A seed: decimal digits only, within 64 bits; UserError otherwise.
+std::uint64_t parse_seed(const std::string& text);
 std::vector<int> int_list(const std::string& text, const std::string& what);
 
 }  // namespace taviron::cli

@@ -28,6 +28,8 @@ using experiments::Plan;
 using experiments::RunSpec;
 
 constexpr const char* kPlanCopy = "plan.json";
+// The runner's last line after a failure, which says what was not done.
+constexpr const char* kClosingLine = "La commande « ";
 
 std::string read_file(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -155,7 +157,7 @@ std::string failure_message(const fs::path& log) {
   std::ifstream in(log, std::ios::binary);
   std::string line, last;
   while (std::getline(in, line))
-    if (!line.empty()) last = line;
+    if (!line.empty() && line.rfind(kClosingLine, 0) != 0) last = line;
   return last.empty() ? "aucun message" : last;
 }
 
@@ -222,13 +224,7 @@ int run_execute(const fs::path& folder, const Args& args, std::ostream& out) {
   }
   auto seed_text = args.value("graine");
   if (!seed_text) throw UserError("--executer attend --graine N");
-  std::optional<std::uint64_t> seed;
-  {
-    const std::string& s = *seed_text;
-    if (s.empty() || s.size() > 19 || s.find_first_not_of("0123456789") != std::string::npos)
-      throw UserError("Graine invalide : " + s);
-    seed = std::stoull(s);
-  }
+  const std::optional<std::uint64_t> seed = parse_seed(*seed_text);
   Steps steps;
   for (const auto& e : args.values("etape")) {
     std::vector<std::string> words;
@@ -265,21 +261,27 @@ int run_balayage(const Args& args, std::ostream& out) {
   return run_sweep(args.positional()[0], *dir, jobs, args.flag("taches"), out);
 }
 
-TAVIRON_CLI_COMMAND(Command{
-    "balayage",
-    "PLAN.json --sortie DIR [--jobs N] [--taches] | --fusion DIR",
-    "Balayage de paramètres : chaque combinaison du plan, pour chaque graine, dans son propre dossier "
-    "DIR/runs/<id>/ ; résultats dans DIR/resultats.csv et DIR/resume.csv.",
-    {{"sortie", true, "dossier du balayage"},
-     {"jobs", true, "nombre d'exécutions simultanées (défaut 1)"},
-     {"taches", false, "écrire DIR/taches.txt (une commande par ligne) et DIR/slurm.sh sans rien exécuter"},
-     {"fusion", true, "rassembler les exécutions complètes de DIR dans les deux fichiers CSV"},
-     {"executer", true, "(ligne de taches.txt) faire une exécution dans ce dossier"},
-     {"graine", true, "(avec --executer) graine de l'exécution"},
-     {"etape", true, "(avec --executer) une commande du programme, répétable"}},
-    nullptr,
-    false,
-    run_balayage});
+Command balayage_command() {
+  Command c{
+      "balayage",
+      "PLAN.json --sortie DIR [--jobs N] [--taches] | --fusion DIR",
+      "Balayage de paramètres : chaque combinaison du plan, pour chaque graine, dans son propre dossier "
+      "DIR/runs/<id>/ ; résultats dans DIR/resultats.csv et DIR/resume.csv.",
+      {{"sortie", true, "dossier du balayage"},
+       {"jobs", true, "nombre d'exécutions simultanées (défaut 1)"},
+       {"taches", false, "écrire DIR/taches.txt (une commande par ligne) et DIR/slurm.sh sans rien exécuter"},
+       {"fusion", true, "rassembler les exécutions complètes de DIR dans les deux fichiers CSV"},
+       {"executer", true, "(ligne de taches.txt) faire une exécution dans ce dossier"},
+       {"graine", true, "(avec --executer) graine de l'exécution"},
+       {"etape", true, "(avec --executer) une commande du programme, répétable"}},
+      nullptr};
+  c.transactional = false;
+  c.positional = 1;
+  c.run_alone = run_balayage;
+  return c;
+}
+
+TAVIRON_CLI_COMMAND(balayage_command());
 
 int run_rejouer(const Args& args, std::ostream& out) {
   if (args.positional().size() != 1) throw UserError("rejouer attend un dossier contenant experience.json");
@@ -311,15 +313,20 @@ int run_rejouer(const Args& args, std::ostream& out) {
   return diffs.empty() ? 0 : 1;
 }
 
-TAVIRON_CLI_COMMAND(Command{
-    "rejouer",
-    "DOSSIER",
-    "Rejoue les commandes du manifeste DOSSIER/experience.json dans un dossier neuf, avec "
-    "sa graine, et dit si chaque chiffre est le même (code de sortie 1 sinon).",
-    {},
-    nullptr,
-    false,
-    run_rejouer});
+Command rejouer_command() {
+  Command c{"rejouer",
+            "DOSSIER",
+            "Rejoue les commandes du manifeste DOSSIER/experience.json dans un dossier neuf, avec sa graine, "
+            "et dit si chaque chiffre est le même (code de sortie 1 sinon).",
+            {},
+            nullptr};
+  c.transactional = false;
+  c.positional = 1;
+  c.run_alone = run_rejouer;
+  return c;
+}
+
+TAVIRON_CLI_COMMAND(rejouer_command());
 
 }  // namespace
 }  // namespace taviron::cli

@@ -174,6 +174,8 @@ Command sauver_command() {
             {{"dossier", true, "numéro du dossier sous sauv/struct (créé s'il n'existe pas)"}},
             run_sauver};
   c.transactional = false;
+  c.positional = 1;
+  c.undone = "la sauvegarde n'est pas faite";
   return c;
 }
 
@@ -185,6 +187,9 @@ Command charger_command() {
             {{"dossier", true, "dossier sous sauv ; pour requete, devient d'abord le dossier de sauvegarde"}},
             run_charger};
   c.transactional = false;
+  c.repairs = true;
+  c.positional = 2;
+  c.undone = "rien n'est chargé";
   return c;
 }
 

@@ -62,12 +62,18 @@ int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
   return 0;
 }
 
-TAVIRON_CLI_COMMAND(Command{
-    "simuler",
-    "cascade|client|commun|ancetre|brute|placement1|placement2 [--seuil-cousins H]",
-    "Lance une stratégie (protocole selon le réglage Rowa) et affiche les temps de réponse moyens.",
-    {{"seuil-cousins", true, "seuil des cousins de « commun » (défaut : la valeur suggérée)"}},
-    run_simuler});
+Command simuler_command() {
+  Command c{"simuler",
+            "cascade|client|commun|ancetre|brute|placement1|placement2 [--seuil-cousins H]",
+            "Lance une stratégie (protocole selon le réglage Rowa) et affiche les temps de réponse moyens.",
+            {{"seuil-cousins", true, "seuil des cousins de « commun » (défaut : la valeur suggérée)"}},
+            run_simuler};
+  c.positional = 1;
+  c.undone = "aucun temps de réponse n'est enregistré, les tables restent inchangées";
+  return c;
+}
+
+TAVIRON_CLI_COMMAND(simuler_command());
 
 }  // namespace
 }  // namespace taviron::cli

@@ -40,6 +40,7 @@ int run_structure(Tbd& bd, const Args& args, std::ostream& out) {
   Tdistrib_f form(bd);
   form.on_show();
   bd.ctx.view_width = int_option(args, "largeur", 1280);
+  check_view_width(bd.ctx.view_width);
   auto levels = args.value("niveaux");
   if (!levels) throw UserError("--niveaux N est obligatoire");
   form.leave_level_count(*levels);
@@ -93,29 +94,37 @@ int run_structure(Tbd& bd, const Args& args, std::ostream& out) {
   return 0;
 }
 
-TAVIRON_CLI_COMMAND(Command{
-    "structure",
-    "--niveaux N [--noeuds c1,c2,...] [--repliq 0,1,...] [--repliques R] [--nb-repliq ITEM=n0,n1,...]... "
-    "[--taille MB] [--bande-variable] [--largeur PX]",
-    "Génère un nouvel arbre (étapes 1 à 4 de « Distribution Noeuds et Répliques »).",
-    {{"niveaux", true, "nombre de niveaux (intermédiaires + clients), 2 à 9"},
-     {"noeuds", true, "nombres de noeuds des niveaux 1, 2, ... (remplacent les valeurs par défaut)"},
-     {"repliq", true, "niveaux marqués « O » pour les répliques initiales (défaut : 0)"},
-     {"repliques", true, "nombre de répliques de la donnée 1 (défaut : le maximum)"},
-     {"nb-repliq", true,
-      "répliques d'une donnée (1 à 4) par niveau, niveau 0 d'abord : ITEM=n0,n1,... ; une fois par donnée "
-      "(pour la donnée 1, remplace la répartition de --repliques)"},
-     {"taille", true, "taille des données en Mo (défaut 1000)"},
-     {"bande-variable", false, "bande passante variable selon le niveau"},
-     {"largeur", true, "largeur de la fenêtre en pixels (défaut 1280)"}},
-    run_structure});
+Command structure_command() {
+  Command c{
+      "structure",
+      "--niveaux N [--noeuds c1,c2,...] [--repliq 0,1,...] [--repliques R] [--nb-repliq ITEM=n0,n1,...]... "
+      "[--taille MB] [--bande-variable] [--largeur PX]",
+      "Génère un nouvel arbre (étapes 1 à 4 de « Distribution Noeuds et Répliques »).",
+      {{"niveaux", true, "nombre de niveaux (intermédiaires + clients), 2 à 9"},
+       {"noeuds", true, "nombres de noeuds des niveaux 1, 2, ... (remplacent les valeurs par défaut)"},
+       {"repliq", true, "niveaux marqués « O » pour les répliques initiales (défaut : 0)"},
+       {"repliques", true, "nombre de répliques de la donnée 1 (défaut : le maximum)"},
+       {"nb-repliq", true,
+        "répliques d'une donnée (1 à 4) par niveau, niveau 0 d'abord : ITEM=n0,n1,... ; une fois par donnée "
+        "(pour la donnée 1, remplace la répartition de --repliques)"},
+       {"taille", true, "taille des données en Mo (défaut 1000)"},
+       {"bande-variable", false, "bande passante variable selon le niveau"},
+       {"largeur", true, "largeur de la fenêtre en pixels (défaut 1280)"}},
+      run_structure};
+  c.repairs = true;
+  c.undone = "aucun arbre n'est généré, les tables restent inchangées";
+  return c;
+}
+
+TAVIRON_CLI_COMMAND(structure_command());
 
 int run_chemins(Tbd& bd, const Args& args, std::ostream& out) {
   std::string item = args.value("donnee").value_or("1");
   bd.ctx.cur_data_id = item;
   bd.ctx.cur_data_col = replica_column(item);
   GridTree tree = load_grid_tree(bd.db());
-  auto paths = cherche_clt_repliq(bd);
+  // A read-only command: the lookup is shown, not written back.
+  auto paths = lookup_paths(tree, replica_index(bd.ctx.cur_data_col));
   auto id = [&](int n) { return n < 0 ? std::string("-") : tree.nodes[static_cast<std::size_t>(n)].noeud; };
   out << "Client\tDest\tAvant\tPere_dest\tChemin\n";
   for (const auto& p : paths)
@@ -124,11 +133,18 @@ int run_chemins(Tbd& bd, const Args& args, std::ostream& out) {
   return 0;
 }
 
-TAVIRON_CLI_COMMAND(Command{"chemins",
-                            "[--donnee K]",
-                            "Recherche la réplique la plus proche de chaque client et affiche son chemin.",
-                            {{"donnee", true, "donnée 1 à 4 (défaut 1)"}},
-                            run_chemins});
+Command chemins_command() {
+  Command c{"chemins",
+            "[--donnee K]",
+            "Recherche la réplique la plus proche de chaque client et affiche son chemin.",
+            {{"donnee", true, "donnée 1 à 4 (défaut 1)"}},
+            run_chemins};
+  c.read_only = true;
+  c.undone = "aucun chemin n'est affiché";
+  return c;
+}
+
+TAVIRON_CLI_COMMAND(chemins_command());
 
 }  // namespace
 }  // namespace taviron::cli

@@ -35,15 +35,20 @@ int run_requetes(Tbd& bd, const Args& args, std::ostream& out) {
   return 0;
 }
 
-TAVIRON_CLI_COMMAND(Command{
-    "requetes",
-    "--moyenne M [--lecture-seule] [--une-donnee]",
-    "Génère la demande (« Distribuer » de « Distribution des requêtes »), reconstruit la suite des "
-    "requêtes, puis la liste des données utilisées.",
-    {{"moyenne", true, "nombre moyen de requêtes par client (défaut 5)"},
-     {"lecture-seule", false, "toutes les requêtes sont des lectures"},
-     {"une-donnee", false, "toutes les requêtes portent sur la donnée 1"}},
-    run_requetes});
+Command requetes_command() {
+  Command c{"requetes",
+            "--moyenne M [--lecture-seule] [--une-donnee]",
+            "Génère la demande (« Distribuer » de « Distribution des requêtes »), reconstruit la suite des "
+            "requêtes, puis la liste des données utilisées.",
+            {{"moyenne", true, "nombre moyen de requêtes par client (défaut 5)"},
+             {"lecture-seule", false, "toutes les requêtes sont des lectures"},
+             {"une-donnee", false, "toutes les requêtes portent sur la donnée 1"}},
+            run_requetes};
+  c.undone = "aucune requête n'est générée, les tables restent inchangées";
+  return c;
+}
+
+TAVIRON_CLI_COMMAND(requetes_command());
 
 int run_actualiser(Tbd& bd, const Args&, std::ostream& out) {
   Tdistrib_req_f form(bd);
@@ -53,11 +58,17 @@ int run_actualiser(Tbd& bd, const Args&, std::ostream& out) {
   return 0;
 }
 
-TAVIRON_CLI_COMMAND(Command{"actualiser",
-                            "",
-                            "Reconstruit la suite des requêtes à partir de la demande (« Actualiser »).",
-                            {},
-                            run_actualiser});
+Command actualiser_command() {
+  Command c{"actualiser",
+            "",
+            "Reconstruit la suite des requêtes à partir de la demande (« Actualiser »).",
+            {},
+            run_actualiser};
+  c.undone = "la suite des requêtes n'est pas reconstruite, les tables restent inchangées";
+  return c;
+}
+
+TAVIRON_CLI_COMMAND(actualiser_command());
 
 int run_comptes(Tbd& bd, const Args&, std::ostream& out) {
   Tdistrib_req_f form(bd);
@@ -70,12 +81,18 @@ int run_comptes(Tbd& bd, const Args&, std::ostream& out) {
   return 0;
 }
 
-TAVIRON_CLI_COMMAND(Command{
-    "comptes",
-    "",
-    "Affiche le nombre de requêtes par donnée et client, puis par donnée, type et client.",
-    {},
-    run_comptes});
+Command comptes_command() {
+  Command c{"comptes",
+            "",
+            "Affiche le nombre de requêtes par donnée et client, puis par donnée, type et client.",
+            {},
+            run_comptes};
+  c.read_only = true;
+  c.undone = "aucun compte n'est affiché";
+  return c;
+}
+
+TAVIRON_CLI_COMMAND(comptes_command());
 
 int family_index(const std::string& name) {
   if (name == "strategies") return 0;
@@ -141,21 +158,27 @@ int run_parametres(Tbd& bd, const Args& args, std::ostream& out) {
   return 0;
 }
 
-TAVIRON_CLI_COMMAND(Command{
-    "parametres",
-    "[--seuil S] [--latence] [--coherence rowa|vote] [--ecriture potentiels|tous] [--ancetre-sans-seuil] "
-    "[--famille strategies|placements|changement] [--taux P] [--nb-ecr K]",
-    "Règle les paramètres de simulation (valeurs enregistrées, puis options données) et les applique "
-    "(« Appliquer » de « Paramètres de Simulation »).",
-    {{"seuil", true, "seuil d'accès des clients potentiels"},
-     {"latence", false, "cocher « Latence »"},
-     {"coherence", true, "protocole de cohérence : rowa ou vote"},
-     {"ecriture", true, "clients dont les lectures deviennent des écritures : potentiels ou tous"},
-     {"ancetre-sans-seuil", false, "cocher « Ancêtre sans seuil »"},
-     {"famille", true, "famille de simulation : strategies, placements ou changement"},
-     {"taux", true, "taux du changement en %, 1 à 100 (famille changement ; défaut : le taux enregistré)"},
-     {"nb-ecr", true, "nombre de lectures à changer en écriture (familles strategies et placements)"}},
-    run_parametres});
+Command parametres_command() {
+  Command c{
+      "parametres",
+      "[--seuil S] [--latence] [--coherence rowa|vote] [--ecriture potentiels|tous] [--ancetre-sans-seuil] "
+      "[--famille strategies|placements|changement] [--taux P] [--nb-ecr K]",
+      "Règle les paramètres de simulation (valeurs enregistrées, puis options données) et les applique "
+      "(« Appliquer » de « Paramètres de Simulation »).",
+      {{"seuil", true, "seuil d'accès des clients potentiels"},
+       {"latence", false, "cocher « Latence »"},
+       {"coherence", true, "protocole de cohérence : rowa ou vote"},
+       {"ecriture", true, "clients dont les lectures deviennent des écritures : potentiels ou tous"},
+       {"ancetre-sans-seuil", false, "cocher « Ancêtre sans seuil »"},
+       {"famille", true, "famille de simulation : strategies, placements ou changement"},
+       {"taux", true, "taux du changement en %, 1 à 100 (famille changement ; défaut : le taux enregistré)"},
+       {"nb-ecr", true, "nombre de lectures à changer en écriture (familles strategies et placements)"}},
+      run_parametres};
+  c.undone = "les paramètres ne sont ni enregistrés ni appliqués, les tables restent inchangées";
+  return c;
+}
+
+TAVIRON_CLI_COMMAND(parametres_command());
 
 }  // namespace
 }  // namespace taviron::cli

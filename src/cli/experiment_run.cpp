@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 
 #include "cli/processes.h"
 #include "store/database.h"
@@ -23,11 +24,14 @@ std::string joined(const std::vector<std::string>& words) {
   return out;
 }
 
+// The message of a failed invocation: its last line of standard error but
+// the closing one that says what was not done.
 std::string last_line(const std::string& text) {
-  std::string t = text;
-  while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
-  auto nl = t.rfind('\n');
-  return nl == std::string::npos ? t : t.substr(nl + 1);
+  std::stringstream ss(text);
+  std::string line, last;
+  while (std::getline(ss, line))
+    if (!line.empty() && line.rfind("La commande « ", 0) != 0) last = line;
+  return last;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "persistence/save_folders.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
+#include "store/home_lock.h"
 #include "store/value.h"
 
 namespace fs = std::filesystem;
@@ -58,27 +60,43 @@ void print_command_help(const cli::Command& c, std::ostream& out) {
     out << "  --" << o.name << (o.takes_value ? " VALEUR" : "") << "\n      " << o.help << "\n";
 }
 
+// The runner's last line after a failure: what was not done.
+void print_undone(const cli::Command* command, const std::string& label) {
+  if (!command) {
+    std::cerr << "Aucune commande n'a été exécutée.\n";
+    return;
+  }
+  std::string what = command->undone.empty() ? "rien n'a été modifié" : command->undone;
+  std::cerr << "La commande « " << label << " » n'a pas abouti : " << what << ".\n";
+}
+
+fs::path home_option(const std::string& text) {
+  if (text.empty()) throw UserError("L'option --home attend un dossier : le texte vide n'en désigne aucun");
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(text), ec);
+  if (ec) throw UserError("Dossier du programme invalide : " + text + " (" + french_errno(ec.value()) + ")");
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
-  fs::path home = executable_folder();
-  std::optional<std::uint64_t> seed;
-  std::size_t i = 0;
+  const cli::Command* command = nullptr;
+  std::string label;
   try {
+    fs::path home = executable_folder();
+    std::optional<std::uint64_t> seed;
+    std::size_t i = 0;
     for (; i < words.size(); ++i) {
       const std::string& w = words[i];
       if (w == "--home" || w == "--seed") {
         if (i + 1 >= words.size()) throw UserError("L'option " + w + " attend une valeur");
         const std::string& v = words[++i];
-        if (w == "--home") {
-          home = fs::absolute(v);
-        } else {
-          char* end = nullptr;
-          unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-          if (v.empty() || *end != '\0' || v[0] == '-') throw UserError("Graine invalide : " + v);
-          seed = n;
-        }
+        if (w == "--home")
+          home = home_option(v);
+        else
+          seed = cli::parse_seed(v);
       } else if (w == "--help" || w == "-h") {
         print_usage(std::cout);
         return 0;
@@ -91,10 +109,10 @@ int main(int argc, char** argv) {
       return 2;
     }
     const std::string name = words[i];
-    const cli::Command* command = nullptr;
     for (const auto& c : cli::commands())
       if (c.name == name) command = &c;
     if (!command) throw UserError("Commande inconnue : " + name);
+    label = name;
     std::vector<std::string> rest(words.begin() + static_cast<long>(i) + 1, words.end());
     for (const auto& w : rest) {
       if (w == "--help" || w == "-h") {
@@ -103,26 +121,53 @@ int main(int argc, char** argv) {
       }
     }
     cli::Args args(rest, command->options);
+    const auto& positional = args.positional();
+    if (positional.size() > command->positional)
+      throw UserError(name + " : argument en trop : " + positional[command->positional]);
+    for (const auto& w : positional) label += " " + w;
     if (command->run_alone) return command->run_alone(args, std::cout);
 
+    // Readers share the home with readers; a store still to be created needs
+    // the writer's lock.
+    std::error_code ec;
+    const bool reader = command->read_only && fs::exists(home / "data" / "simul.db", ec);
+    HomeLock lock(home / "data", reader ? LockKind::Shared : LockKind::Exclusive);
     Tbd bd(home, seed);
     StreamUserPort port;
     bd.set_ui(port);
-    startup_store_steps(bd, kDefaultWindowWidth);
+    try {
+      startup_store_steps(bd, kDefaultWindowWidth,
+                          reader ? StartupAccess::ReadOnly : StartupAccess::ReadWrite);
+    } catch (const std::exception& e) {
+      // A damaged table stops every command except those that replace it.
+      if (!command->repairs) throw;
+      std::cerr << user_message(e) << "\n"
+                << "Démarrage incomplet : « " << label
+                << " » s'exécute quand même pour remplacer les tables.\n";
+    }
     // The window keeps its save folder for the whole run; the runner keeps it
     // from one invocation to the next.
     restore_save_dir(bd);
+    // Output is printed only once the command succeeded: no success line
+    // after a failure.
+    std::ostringstream out;
     int rc;
     if (command->transactional) {
       Transaction tx(bd.db());
-      rc = command->run(bd, args, std::cout);
+      rc = command->run(bd, args, out);
       if (rc == 0) tx.commit();
     } else {
-      rc = command->run(bd, args, std::cout);
+      rc = command->run(bd, args, out);
     }
-    return rc;
+    if (rc != 0) {
+      print_undone(command, label);
+      return rc;
+    }
+    std::cout << out.str();
+    return 0;
   } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << user_message(e) << "\n";
+    print_undone(command, label);
     return 1;
   }
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "gui/menu_f.h"
+#include "store/random_source.h"
 
 namespace fs = std::filesystem;
 
@@ -27,14 +28,20 @@ int main(int argc, char** argv) {
         std::cerr << "L'option --home attend une valeur\n";
         return 2;
       }
-      home = fs::absolute(fs::path(args[++i].toStdString()));
-    } else if (args[i] == QLatin1String("--seed")) {
-      const std::string v = i + 1 < args.size() ? args[++i].toStdString() : std::string();
-      if (v.empty() || v.size() > 19 || v.find_first_not_of("0123456789") != std::string::npos) {
-        std::cerr << "Graine invalide : " << v << "\n";
+      std::string text = args[++i].toStdString();
+      std::error_code ec;
+      if (!text.empty()) home = fs::absolute(fs::path(text), ec);
+      if (text.empty() || ec) {
+        std::cerr << "L'option --home attend un dossier : « " << text << " » n'en désigne aucun\n";
         return 2;
       }
-      seed = std::stoull(v);
+    } else if (args[i] == QLatin1String("--seed")) {
+      const std::string v = i + 1 < args.size() ? args[++i].toStdString() : std::string();
+      seed = taviron::seed_from_text(v);
+      if (!seed) {
+        std::cerr << "Graine invalide : « " << v << " » (chiffres seulement, de 0 à 18446744073709551615)\n";
+        return 2;
+      }
     } else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
       std::cout << "Usage : taviron [--home DIR] [--seed N]\n"
                    "  --home DIR   dossier du programme (contient data/ et sauv/) ; par défaut celui de "

@@ -25,6 +25,7 @@
 #include "persistence/requetes_p.h"
 #include "store/bd_p.h"
 #include "store/cherche_clt_repliq.h"
+#include "store/home_lock.h"
 
 namespace taviron::gui {
 
@@ -252,15 +253,22 @@ MenuStates Tmenu_f::menu_states() const {
 }
 
 bool Tmenu_f::startup() {
-  return run_guarded(this, [this] {
+  // The home's lock and the store first, then every window and command, so
+  // that a damaged table found by the start-up steps leaves them usable
+  // ("Distribution des Noeuds", "Charger structure" replace it).
+  bool opened = run_guarded(this, [this] {
+    if (!lock_) lock_ = std::make_unique<HomeLock>(program_folder_ / "data", LockKind::Exclusive);
     if (!bd_) {
       bd_ = std::make_unique<Tbd>(program_folder_, seed_);
       bd_->set_ui(*port_);
     }
-    apply_menu_states(startup_menu_states());
-    startup_store_steps(*bd_, width());
     if (!distrib_form_) distrib_form_ = new Tdistrib_form(*bd_, this);
     if (!commands_.contains("Distrib_req")) wire_requests_and_saves(*this, *bd_);
+  });
+  if (!opened) return false;
+  return run_guarded(this, [this] {
+    apply_menu_states(startup_menu_states());
+    startup_store_steps(*bd_, width());
     redraw();
   });
 }

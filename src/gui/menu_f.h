@@ -22,6 +22,7 @@ class QProgressBar;
 class QScrollArea;
 
 namespace taviron {
+class HomeLock;
 class Tbd;
 struct EditOutcome;
 }  // namespace taviron
@@ -42,10 +43,12 @@ class Tmenu_f : public QMainWindow {
                    QWidget* parent = nullptr);
   ~Tmenu_f() override;
 
-  // The start-up sequence: prepares the store, the start-up store steps, the
-  // start-up menu states and the first drawing. A failure is shown with the
-  // store's message, the remaining steps are skipped and the window stays
-  // open; returns false then.
+  // The start-up sequence: takes the home's lock (another program on the
+  // same home is refused with its process id), prepares the store, creates
+  // the windows and commands, then the start-up menu states, the start-up
+  // store steps and the first drawing. A failure is shown with its message,
+  // the remaining steps are skipped and the window stays open with every
+  // command that exists usable; returns false then.
   bool startup();
   // The data module; null until startup() prepared the store.
   Tbd* bd() const { return bd_.get(); }
@@ -95,6 +98,7 @@ class Tmenu_f : public QMainWindow {
 
   std::filesystem::path program_folder_;
   std::optional<std::uint64_t> seed_;
+  std::unique_ptr<HomeLock> lock_;  // held for the window's life, released after the store closes
   std::unique_ptr<Tbd> bd_;
   std::unique_ptr<GuiUserPort> port_;
   QHash<QString, std::function<void()>> commands_;

@@ -46,10 +46,20 @@ struct FieldCase {
 };
 
 TEST_F(ParamReplTest, WholeNumberBoxesAreRewrittenOrRefused) {
-  const FieldCase cases[] = {{"007", "7", nullptr},     {"+4", "4", nullptr},
-                             {" 12 ", "12", nullptr},   {"-3", "-3", nullptr},
-                             {"1.5", nullptr, nullptr}, {"x", nullptr, nullptr},
-                             {"", nullptr, nullptr},    {"99999999999", nullptr, nullptr}};
+  // Seuil and Nb_ecr are small integers: a whole number outside 0..32767 is
+  // refused with the bound.
+  const char* range = " doit être compris entre 0 et 32767";
+  const FieldCase cases[] = {{"007", "7", nullptr},
+                             {"+4", "4", nullptr},
+                             {" 12 ", "12", nullptr},
+                             {"32767", "32767", nullptr},
+                             {"0", "0", nullptr},
+                             {"-3", nullptr, range},
+                             {"32768", nullptr, range},
+                             {"1.5", nullptr, nullptr},
+                             {"x", nullptr, nullptr},
+                             {"", nullptr, nullptr},
+                             {"99999999999", nullptr, nullptr}};
   for (const auto& c : cases) {
     Tparam_repl_f form = shown();
     for (int box : {1, 2}) {
@@ -60,7 +70,10 @@ TEST_F(ParamReplTest, WholeNumberBoxesAreRewrittenOrRefused) {
         EXPECT_EQ(box == 1 ? form.edit1 : form.edit2, c.normal);
       } catch (const UserError& e) {
         EXPECT_EQ(c.normal, nullptr) << "refused '" << c.text << "'";
-        EXPECT_STREQ(e.what(), "Nombre invalide");
+        if (c.message)
+          EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        else
+          EXPECT_STREQ(e.what(), "Nombre invalide");
         EXPECT_EQ(form.focus, box == 1 ? Focus::edit1 : Focus::edit2);
       }
     }

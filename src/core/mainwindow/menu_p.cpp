@@ -5,7 +5,7 @@
 
 namespace taviron {
 
-void startup_store_steps(Tbd& bd, int window_width) {
+void startup_store_steps(Tbd& bd, int window_width, StartupAccess access) {
   bd.ctx.save_dir = bd.default_save_dir();
   bd.ctx.cur_data_col = "D1";
   bd.load_settings();
@@ -13,6 +13,7 @@ void startup_store_steps(Tbd& bd, int window_width) {
   bd.ctx.data_size_mb = bd.stored_data_size();
   bd.ctx.move_source.clear();
   bd.ctx.view_width = window_width;
+  if (access == StartupAccess::ReadOnly) return;
   bd.rebuild_nb_donne();
   cherche_clt_repliq(bd);
 }

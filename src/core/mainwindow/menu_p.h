@@ -9,11 +9,17 @@ namespace taviron {
 
 class Tbd;
 
+// Whether the start-up steps may write: a read-only command shares the store
+// with other readers and writes nothing.
+enum class StartupAccess { ReadWrite, ReadOnly };
+
 // Start-up steps that touch the store and the run context: save_dir,
 // cur_data_col "D1", settings loaded, Nb_ecr := 1, data_size_mb from the
-// structure, move_source empty, view_width, nb_donne rebuilt
-// and the replica lookup for item 1.
-void startup_store_steps(Tbd& bd, int window_width);
+// structure, move_source empty, view_width, nb_donne rebuilt and the replica
+// lookup for item 1. ReadOnly skips the two writes (nb_donne and the lookup's
+// fields). A damaged table throws (ConversionError, StoreError, UserError)
+// and the remaining steps are skipped.
+void startup_store_steps(Tbd& bd, int window_width, StartupAccess access = StartupAccess::ReadWrite);
 
 // The enabled state of the menu items that follow Simul.
 struct MenuStates {

@@ -8,6 +8,68 @@
 
 namespace taviron {
 
+namespace {
+
+// The French sentence of an engine result code.
+std::string french_sqlite(int extended) {
+  switch (extended & 0xff) {
+    case SQLITE_NOTADB:
+      return "Le fichier n'est pas une base de données";
+    case SQLITE_CORRUPT:
+      return "La base de données est endommagée";
+    case SQLITE_CANTOPEN:
+      return "Impossible d'ouvrir le fichier de la base de données";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "La base de données est verrouillée par un autre programme";
+    case SQLITE_CONSTRAINT:
+      switch (extended) {
+        case SQLITE_CONSTRAINT_UNIQUE:
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+          return "Deux lignes auraient la même clé";
+        case SQLITE_CONSTRAINT_NOTNULL:
+          return "Une valeur obligatoire manque";
+        default:
+          return "Une règle de la table refuse la ligne";
+      }
+    case SQLITE_FULL:
+      return "Plus de place sur le disque pour la base de données";
+    case SQLITE_IOERR:
+      return "Erreur d'entrée-sortie sur la base de données";
+    case SQLITE_READONLY:
+      return "La base de données est en lecture seule";
+    case SQLITE_NOMEM:
+      return "Mémoire insuffisante pour la base de données";
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return "Accès à la base de données refusé";
+    case SQLITE_TOOBIG:
+      return "Valeur trop grande pour la base de données";
+    case SQLITE_MISMATCH:
+      return "Type de valeur incorrect pour la base de données";
+    case SQLITE_RANGE:
+      return "Paramètre de requête hors limites";
+    case SQLITE_SCHEMA:
+      return "La structure de la base de données a changé";
+    case SQLITE_INTERRUPT:
+      return "Opération interrompue sur la base de données";
+    default:
+      return "Erreur de la base de données";
+  }
+}
+
+// "<French sentence> : <file> (<engine text>)"; the file is left out for an
+// in-memory database.
+[[noreturn]] void throw_store(int extended, const std::string& engine_text,
+                              const std::filesystem::path& file) {
+  std::string msg = french_sqlite(extended);
+  if (!file.empty()) msg += " : " + file.string();
+  if (!engine_text.empty()) msg += " (" + engine_text + ")";
+  throw StoreError(msg);
+}
+
+}  // namespace
+
 Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_) { o.stmt_ = nullptr; }
 
 Statement& Statement::operator=(Statement&& o) noexcept {
@@ -52,8 +114,9 @@ bool Statement::step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   std::string msg = sqlite3_errmsg(db_->handle());
+  int extended = sqlite3_extended_errcode(db_->handle());
   sqlite3_reset(stmt_);
-  throw StoreError(msg);
+  throw_store(extended, msg, db_->file());
 }
 
 void Statement::run() {
@@ -106,8 +169,9 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
   int rc = sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : "sqlite3_open";
+    int extended = db ? sqlite3_extended_errcode(db) : rc;
     sqlite3_close(db);
-    throw StoreError(msg + " : " + file.string());
+    throw_store(extended, msg, file);
   }
   std::unique_ptr<Database> d(new Database(db, file));
   sqlite3_busy_timeout(db, 2000);
@@ -123,7 +187,7 @@ std::unique_ptr<Database> Database::open_memory() {
   sqlite3* db = nullptr;
   if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
     sqlite3_close(db);
-    throw StoreError("sqlite3_open :memory:");
+    throw StoreError("Mémoire insuffisante pour une base de données de travail");
   }
   return std::unique_ptr<Database>(new Database(db, {}));
 }
@@ -131,16 +195,18 @@ std::unique_ptr<Database> Database::open_memory() {
 Database::~Database() { sqlite3_close_v2(db_); }
 
 void Database::fail(std::string_view what) const {
-  throw StoreError(std::string(sqlite3_errmsg(db_)) + (what.empty() ? "" : " (" + std::string(what) + ")"));
+  std::string engine = sqlite3_errmsg(db_);
+  if (!what.empty()) engine += ", " + std::string(what);
+  throw_store(sqlite3_extended_errcode(db_), engine, file_);
 }
 
 void Database::exec(std::string_view sql) {
   char* err = nullptr;
   std::string s(sql);
   if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-    std::string msg = err ? err : "sqlite3_exec";
+    std::string msg = err ? err : sqlite3_errmsg(db_);
     sqlite3_free(err);
-    throw StoreError(msg);
+    throw_store(sqlite3_extended_errcode(db_), msg, file_);
   }
 }
 
@@ -157,8 +223,9 @@ Statement Database::prepare(std::string_view sql) {
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = sqlite3_errmsg(db_);
+    int extended = sqlite3_extended_errcode(db_);
     sqlite3_finalize(stmt);
-    throw StoreError(msg);
+    throw_store(extended, msg, file_);
   }
   if (!stmt) throw StoreError("Requête vide");
   return Statement(*this, stmt);

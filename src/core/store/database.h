@@ -1,6 +1,7 @@
 // The SQLite connection that holds the tables, with prepared statements and
 // nestable transactions. Owned by Tbd; every store operation goes through it.
-// A failed statement throws StoreError carrying the engine's message.
+// A failed statement throws StoreError: a French sentence, the file, then
+// the engine's own text in parentheses.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // for the user (shown in a message box or printed by the runner).
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -32,5 +33,16 @@ class UserError : public TavironError {
  public:
   explicit UserError(const std::string& message) : TavironError(message) {}
 };
+
+// The French text of an errno value ("fichier ou dossier introuvable"), for
+// messages that name a file; a value without its own sentence gives a
+// general one with the number.
+std::string french_errno(int error_number);
+
+// The text a user is shown for any failure that reaches a command's entry
+// point: the program's own French messages as they stand, a file-system
+// failure as a French sentence naming its path with the system's text in
+// parentheses, anything else as a French sentence with its text after it.
+std::string user_message(const std::exception& e);
 
 }  // namespace taviron

@@ -14,6 +14,18 @@ RandomSource::RandomSource(std::optional<std::uint64_t> fixed_seed) : fixed_(fix
   }
 }
 
+std::optional<std::uint64_t> seed_from_text(const std::string& text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    auto digit = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
 void RandomSource::set_seed(std::optional<std::uint64_t> seed) {
   fixed_ = seed;
   if (fixed_) {

@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <string>
 
 namespace taviron {
+
+// A seed written as decimal digits, within 64 bits; nothing for any other text.
+std::optional<std::uint64_t> seed_from_text(const std::string& text);
 
 class RandomSource {
  public:

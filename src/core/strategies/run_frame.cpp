@@ -207,12 +207,9 @@ void RunFrame::price_item(const ReplicaLookup& lookup) {
   for (RequestRow& r : interrog) {
     if (r.dt != item_id_) continue;
     int pos = r.pos;
-    if (pos < 0) {
-      // A requester that is no client has no priced row: both fields empty.
-      if (r.rw == "0" || r.rw == "1") r.rep = std::monostate{};
-      r.dest = std::monostate{};
-      continue;
-    }
+    // A workload made for another tree cannot be priced: every response time
+    // would stay empty.
+    if (pos < 0) throw UserError("Le demandeur " + r.client + " n'est pas un client de l'arbre");
     const ClientCost& c = last_costs_[static_cast<std::size_t>(pos)];
     if (r.rw == "1")
       r.rep = protocol == Protocol::Rowa ? c.maj + c.transfert : c.maj;

@@ -125,7 +125,8 @@ class RunFrame {
 
   // Prices the current item with the lookup (on the item's column): quorum
   // under majority vote, the pair table, transf_cout, then Rep and Dest of
-  // the item's interrog rows. UserError when the item has no replica.
+  // the item's interrog rows. UserError when the item has no replica or when
+  // one of its requesters is not a client of the tree.
   void price_item(const ReplicaLookup& lookup);
 
   // Table states left by the best-ancestor search.

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "store/bd_p.h"
+#include "store/clock_text.h"
 #include "store/errors.h"
 #include "store/schema.h"
 #include "strategies/ancetre_search.h"
@@ -34,20 +35,6 @@ CommandResult in_transaction(Tbd& bd, CommandResult r, F&& run) {
 }
 
 Protocol protocol(Tbd& bd) { return protocol_of(bd.settings.Rowa); }
-
-std::string clock_text(std::time_t t) {
-  char buf[32];
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
-  return buf;
-}
-
-std::string elapsed_text(long seconds) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", seconds / 3600, (seconds / 60) % 60, seconds % 60);
-  return buf;
-}
 
 }  // namespace
 
@@ -104,10 +91,7 @@ CommandResult simuler_ancetre(Tbd& bd, bool with_timing) {
   }
   bd.ui().progress_end();
   if (with_timing) {
-    auto end = std::chrono::system_clock::now();
-    long secs = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(end - start).count());
-    r.timing = clock_text(std::chrono::system_clock::to_time_t(end)) + " - " +
-               clock_text(std::chrono::system_clock::to_time_t(start)) + "    " + elapsed_text(secs);
+    r.timing = timing_message(start, std::chrono::system_clock::now());
   }
   return r;
 }

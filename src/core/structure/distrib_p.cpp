@@ -145,8 +145,15 @@ void Tdistrib_f::distribute_replicas() {
 std::string Tdistrib_f::leave_size(const std::string& text) {
   auto n = parse_int(text);
   if (!n) throw UserError(kMsgInvalidNumber);
+  if (*n <= 0) throw UserError(kMsgSizeRange);
   size_text = std::to_string(*n);
   return size_text;
+}
+
+void check_view_width(int width) {
+  if (width < 1 || width > kMaxViewWidth)
+    throw UserError("La largeur de la fenêtre doit être comprise entre 1 et " +
+                    std::to_string(kMaxViewWidth) + " pixels");
 }
 
 void Tdistrib_f::set_level_spacing(int niveau, int n) {
@@ -223,6 +230,8 @@ std::string Tdistrib_f::finish() {
   Database& db = bd_.db();
   auto size = parse_int(size_text);
   if (!size) throw UserError(kMsgInvalidNumber);
+  if (*size <= 0) throw UserError(kMsgSizeRange);
+  check_view_width(bd_.ctx.view_width);
   Transaction tx(db);
   bd_.ctx.data_size_mb = *size;
   next_ordre = 1;

@@ -35,10 +35,13 @@ class Tdistrib_f {
   // Step 3: spreads replica_total replicas of item 1 over the "O" levels.
   void distribute_replicas();
   // Leaving "Taille des données (Mo)": returns the text in normal form, or
-  // throws UserError("Nombre invalide").
+  // throws UserError("Nombre invalide"), or kMsgSizeRange for a size of 0 or
+  // less (a free or negative transfer).
   std::string leave_size(const std::string& text);
   // Step 4: generates every node, the root and the layout, in one
   // transaction. Returns the message to show (" vous devez sauvegarder cette structure").
+  // Refuses, before anything changes, a size the size field would refuse and
+  // a view_width outside 1..kMaxViewWidth (check_view_width).
   std::string finish();
 
   // Node generation of one level (its niveau row), deepest levels first.
@@ -77,5 +80,13 @@ inline constexpr const char* kMsgSaveStructure = " vous devez sauvegarder cette 
 
 // Largest number of nodes on one level (identifiers have three characters).
 inline constexpr int kMaxNodesPerLevel = 99;
+
+// Widest view a generation accepts: the last client's X, 4 + (width - 48),
+// must fit the small-integer column X (32767).
+inline constexpr int kMaxViewWidth = 32767 - 4 + 48;
+inline constexpr const char* kMsgSizeRange = "La taille des données doit être un nombre de Mo supérieur à 0";
+
+// Refuses (UserError naming the bounds) a view width outside 1..kMaxViewWidth.
+void check_view_width(int width);
 
 }  // namespace taviron

@@ -36,15 +36,21 @@ void Tdistrib_req_f::on_show() {
   by_item_client = count_by_item_client(bd_.db());
 }
 
+namespace {
+// A client's k-th request starts at 5k - 1 at the latest: 6553 requests keep
+// every start time within 32767, even all on one client.
+constexpr std::int64_t kMaxRequests = (32767 + 1) / 5;
+}  // namespace
+
+std::int64_t Tdistrib_req_f::max_mean(std::int64_t clients) {
+  return clients > 0 ? kMaxRequests / clients : kMaxRequests;
+}
+
 void Tdistrib_req_f::dist_demande() {
   auto mean = parse_int(mean_text);
   if (!mean) throw UserError(kMsgInvalidNumber);
 
   Database& db = bd_.db();
-  Transaction tx(db);
-  db.exec("delete from demande");
-  db.exec("update distrib set Hr=-1");
-
   std::int64_t level = 0;
   std::int64_t n = 0;
   {
@@ -54,6 +60,16 @@ void Tdistrib_req_f::dist_demande() {
       n = st.column_is_null(1) ? 0 : st.column_int(1);
     }
   }
+  const std::int64_t bound = max_mean(n);
+  if (*mean < 0 || *mean > bound)
+    throw UserError("Le nombre moyen de requêtes par client doit être compris entre 0 et " +
+                    std::to_string(bound) + " (" + std::to_string(n) + " clients, au plus " +
+                    std::to_string(kMaxRequests) + " requêtes)");
+
+  Transaction tx(db);
+  db.exec("delete from demande");
+  db.exec("update distrib set Hr=-1");
+
   const std::int64_t total = std::int64_t{*mean} * n;
   bd_.random.reseed_from_clock();
   if (total <= 0) {

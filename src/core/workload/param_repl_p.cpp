@@ -80,14 +80,29 @@ std::string Tparam_repl_f::checked_whole(const std::string& text, Focus box) {
   return std::to_string(*n);
 }
 
+std::string Tparam_repl_f::checked_count(const std::string& text, Focus box, const char* what) {
+  std::string whole = checked_whole(text, box);
+  int n = std::stoi(whole);
+  if (n < 0 || n > kMaxSmallCount) {
+    focus = box;
+    throw UserError(std::string(what) + " doit être compris entre 0 et " + std::to_string(kMaxSmallCount));
+  }
+  return whole;
+}
+
+namespace {
+constexpr const char* kSeuilName = "Le seuil";
+constexpr const char* kNbEcrName = "Le nombre de lectures à changer en écriture";
+}  // namespace
+
 void Tparam_repl_f::leave_edit1(const std::string& text) {
   edit1 = text;
-  edit1 = checked_whole(text, Focus::edit1);
+  edit1 = checked_count(text, Focus::edit1, kSeuilName);
 }
 
 void Tparam_repl_f::leave_edit2(const std::string& text) {
   edit2 = text;
-  edit2 = checked_whole(text, Focus::edit2);
+  edit2 = checked_count(text, Focus::edit2, kNbEcrName);
 }
 
 void Tparam_repl_f::leave_edit3(const std::string& text) {
@@ -102,16 +117,16 @@ void Tparam_repl_f::leave_edit3(const std::string& text) {
 
 bool Tparam_repl_f::appliquer() {
   // Refused before anything is stored: a box that does not hold a whole number.
-  const int seuil = std::stoi(checked_whole(edit1, Focus::edit1));
-  const int nb_ecr = std::stoi(checked_whole(edit2, Focus::edit2));
+  const int seuil = std::stoi(checked_count(edit1, Focus::edit1, kSeuilName));
+  const int nb_ecr = std::stoi(checked_count(edit2, Focus::edit2, kNbEcrName));
   const int prob = std::stoi(checked_whole(edit3, Focus::edit3));
   std::optional<std::uint64_t> seed;
   if (!graine.empty()) {
-    if (graine.size() > 19 || graine.find_first_not_of("0123456789") != std::string::npos) {
+    seed = seed_from_text(graine);
+    if (!seed) {
       focus = Focus::graine;
       throw UserError(kMsgGraineInvalide);
     }
-    seed = std::stoull(graine);
   }
   if (seed != bd_.random.seed()) bd_.random.set_seed(seed);
 

@@ -42,7 +42,9 @@ class Tparam_repl_f {
 
   // Leaving Edit1 (Seuil) / Edit2 (Nb_ecr): the text becomes the box's text,
   // rewritten in plain decimal form; a text that is not a whole number throws
-  // UserError "Nombre invalide" and the focus returns to the box.
+  // UserError "Nombre invalide" and the focus returns to the box; so does a
+  // number outside 0..32767 (the columns are small integers), with a message
+  // naming that bound.
   void leave_edit1(const std::string& text);
   void leave_edit2(const std::string& text);
   // Leaving Edit3 (Prob): the same check, then a number outside 1..100 throws
@@ -98,9 +100,13 @@ class Tparam_repl_f {
 
  private:
   std::string checked_whole(const std::string& text, Focus box);
+  // A whole number that fits its small-integer column (0..32767); otherwise
+  // UserError("<what> doit être compris entre 0 et 32767") with the focus on box.
+  std::string checked_count(const std::string& text, Focus box, const char* what);
   Tbd& bd_;
 };
 
+inline constexpr int kMaxSmallCount = 32767;
 inline constexpr const char* kMsgTauxRange = "La valeur doit être > 0 et <=100";
 inline constexpr const char* kMsgGraineInvalide = "Graine invalide : un nombre entier positif ou vide";
 inline constexpr const char* kMsgAucuneRequete = "Aucune requête ne pourra être changée";

@@ -1,0 +1,198 @@
+// `stats` (requetes, clients, scenarios, historique) and `chemins-sauves`
+// (cascade, client, commun): the windows of "&Resultats" and "Statistiques"
+// as aligned tables with their caption lines, or as CSV files in the form the
+// windows export. Numbers and captions follow the user's decimal separator;
+// CSV numbers always have a point.
+#include <charconv>
+#include <iostream>
+
+#include "cli/cli.h"
+#include "results/charts.h"
+#include "results/chemin_p.h"
+#include "results/resultats_p.h"
+#include "store/bd_p.h"
+#include "store/errors.h"
+
+namespace taviron::cli {
+namespace {
+
+std::size_t display_width(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string cell_text(const Value& v, char sep) {
+  if (!std::holds_alternative<double>(v)) return value_text(v);
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::get<double>(v), std::chars_format::fixed, 3);
+  std::string text = ec == std::errc() ? std::string(buf, end) : std::string();
+  for (char& c : text)
+    if (c == '.') c = sep;
+  return text;
+}
+
+// Columns separated by two blanks; numbers right-aligned, texts left-aligned.
+// No trailing blanks.
+void print_table(const std::vector<std::string>& titles, const std::vector<std::vector<Value>>& rows,
+                 char sep, std::ostream& out) {
+  std::vector<std::vector<std::string>> cells;
+  std::vector<std::size_t> widths;
+  std::vector<bool> numeric(titles.size(), false);
+  for (const auto& t : titles) widths.push_back(display_width(t));
+  for (const auto& row : rows) {
+    std::vector<std::string> line;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      const Value& v = i < row.size() ? row[i] : Value{};
+      if (std::holds_alternative<double>(v) || std::holds_alternative<std::int64_t>(v)) numeric[i] = true;
+      line.push_back(cell_text(v, sep));
+      widths[i] = std::max(widths[i], display_width(line.back()));
+    }
+    cells.push_back(std::move(line));
+  }
+  auto print_line = [&](const std::vector<std::string>& line) {
+    std::string text;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      std::string pad(widths[i] - display_width(line[i]), ' ');
+      if (i) text += "  ";
+      text += numeric[i] ? pad + line[i] : line[i] + pad;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out << text << "\n";
+  };
+  print_line(titles);
+  for (const auto& line : cells) print_line(line);
+}
+
+void print_grid(const Grid& g, char sep, std::ostream& out) { print_table(g.titles, g.data.rows, sep, out); }
+
+void print_chart(const ChartFigures& c, char sep, std::ostream& out) {
+  out << c.title << "\n";
+  for (const auto& line : c.extra_title_lines) out << line << "\n";
+  std::vector<std::string> titles = {c.label_column};
+  std::vector<int> cols = {c.data.column(c.label_column)};
+  for (const auto& s : c.series) {
+    titles.push_back(s.title);
+    cols.push_back(c.data.column(s.column));
+  }
+  std::vector<std::vector<Value>> rows;
+  for (const auto& r : c.data.rows) {
+    std::vector<Value> row;
+    for (int i : cols) row.push_back(i >= 0 ? r[static_cast<std::size_t>(i)] : Value{});
+    rows.push_back(std::move(row));
+  }
+  print_table(titles, rows, sep, out);
+  out << "\n";
+  for (const auto& line : caption_lines(c.bottom_title)) out << line << "\n";
+}
+
+std::string what_of(const Args& args, const std::string& command, std::size_t max_words) {
+  if (args.positional().empty()) throw UserError(command + " : précisez quoi (voir --help)");
+  if (args.positional().size() > max_words)
+    throw UserError(command + " : argument en trop : " + args.positional()[max_words]);
+  return args.positional().front();
+}
+
+int run_stats(Tbd& bd, const Args& args, std::ostream& out) {
+  const std::string what = what_of(args, "stats", 1);
+  const bool pot = args.flag("potentiels");
+  const bool nouveaux = args.flag("nouveaux");
+  if ((pot || nouveaux) && what != "scenarios")
+    throw UserError("stats " + what + " : --potentiels et --nouveaux ne valent que pour « scenarios »");
+  if (pot && nouveaux) throw UserError("stats scenarios : --potentiels ou --nouveaux, pas les deux");
+  const auto csv = args.value("csv");
+  const char sep = user_decimal_separator();
+
+  if (what == "requetes") {
+    ResultGrids g = resultats(bd);
+    if (csv) {
+      save_csv(g.requests.data, *csv);
+      return 0;
+    }
+    out << kResultatsCaption << "\n";
+    print_grid(g.requests, sep, out);
+    out << "\n"
+        << g.seuil_label << "\n"
+        << kCoherenceCaption << " : "
+        << (g.coherence == 0   ? "ROWA"
+            : g.coherence == 1 ? "Vote majoritaire"
+                               : "")
+        << "\n\n";
+    print_grid(g.by_client, sep, out);
+    out << "\n";
+    print_grid(g.by_kind, sep, out);
+    return 0;
+  }
+  std::optional<ChartKind> kind;
+  if (what == "clients") kind = ChartKind::Clients;
+  if (what == "historique") kind = ChartKind::Historique;
+  if (what == "scenarios")
+    kind = pot ? ChartKind::Potentiels : nouveaux ? ChartKind::Nouveaux : ChartKind::Scenarios;
+  if (!kind)
+    throw UserError("stats : requetes, clients, scenarios ou historique attendu, pas « " + what + " »");
+  ChartResult r = chart_figures(bd, *kind, sep);
+  if (csv)
+    save_csv(r.chart.data, *csv);
+  else
+    print_chart(r.chart, sep, out);
+  if (!r.timing.empty()) bd.ui().message(r.timing);
+  return 0;
+}
+
+int run_chemins_sauves(Tbd& bd, const Args& args, std::ostream& out) {
+  const std::string what = what_of(args, "chemins-sauves", 1);
+  SavedStructure which;
+  if (what == "cascade")
+    which = SavedStructure::Cascade;
+  else if (what == "client")
+    which = SavedStructure::MeilleurClient;
+  else if (what == "commun")
+    which = SavedStructure::PereCommun;
+  else
+    throw UserError("chemins-sauves : cascade, client ou commun attendu, pas « " + what + " »");
+  Grid g = chemins_sauves(bd, which);
+  if (auto csv = args.value("csv")) {
+    save_csv(g.data, *csv);
+    return 0;
+  }
+  out << kCheminCaption << "\n";
+  print_grid(g, user_decimal_separator(), out);
+  return 0;
+}
+
+Command stats_command() {
+  Command c{
+      "stats",
+      "requetes | clients | scenarios [--potentiels | --nouveaux] | historique [--csv FICHIER]",
+      "Les fenêtres « Requêtes », « Moyenne par client », « Moyenne par sénario » (tous les clients, "
+      "clients potentiels, nouveaux clients potentiels, fichiers interrog_<n>.db du dossier de sauvegarde "
+      "courant) et « Historique des requêtes » : tableaux alignés et lignes de légende, ou CSV.",
+      {{"potentiels", false, "scenarios : les requêtes des clients potentiels"},
+       {"nouveaux", false, "scenarios : les requêtes des nouveaux clients potentiels de chaque sénario"},
+       {"csv", true,
+        "écrit les chiffres dans FICHIER (CSV UTF-8, séparateur décimal point) au lieu de les afficher"}},
+      run_stats};
+  // Only reponse is written (by scenarios), inside the command's transaction.
+  c.read_only = true;
+  c.positional = 1;
+  return c;
+}
+
+Command chemins_sauves_command() {
+  Command c{"chemins-sauves",
+            "cascade | client | commun [--csv FICHIER]",
+            "« Chemins » : remet l'arbre sauvegardé par la stratégie (remplir _1, _2, _3) et "
+            "affiche, pour chaque client, sa destination et son chemin.",
+            {{"csv", true, "écrit les lignes dans FICHIER (CSV UTF-8) au lieu de les afficher"}},
+            run_chemins_sauves};
+  c.positional = 1;
+  c.undone = "l'arbre courant est resté tel quel";
+  return c;
+}
+
+TAVIRON_CLI_COMMAND(stats_command());
+TAVIRON_CLI_COMMAND(chemins_sauves_command());
+
+}  // namespace
+}  // namespace taviron::cli

@@ -1,0 +1,18 @@
+// "Historique des requêtes" of "Statistiques": one bar group per request of
+// interrog in key order, one bar per strategy's response time (Query3). The
+// chart window and `taviron-cli stats historique` show it.
+#pragma once
+
+#include "results/figures.h"
+#include "results/resultats_p.h"
+
+namespace taviron {
+
+class Tbd;
+
+// The history chart of the family over Query3's rows (repcas .. repale2 and
+// client, the client identifier, "-" and the kind). Reads only; throws
+// StoreError when interrog cannot be read.
+ChartFigures historique(Tbd& bd, ResultFamily family);
+
+}  // namespace taviron

@@ -1,0 +1,221 @@
+#include "results/moy_sena_p.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+#include "persistence/table_files.h"
+#include "results/averages.h"
+#include "results/resultats_p.h"
+#include "store/bd_p.h"
+#include "store/clock_text.h"
+#include "store/database.h"
+#include "store/errors.h"
+
+namespace fs = std::filesystem;
+
+namespace taviron {
+
+namespace {
+
+constexpr const char* kProgressText = "EXECUTION EN COURS.   PATIENTEZ  S.V.P.............";
+
+bool matches_wildcard(const std::string& name) {
+  const std::string prefix = "interrog_";
+  return name.size() >= prefix.size() + 3 && iequals(name.substr(0, prefix.size()), prefix) &&
+         iequals(name.substr(name.size() - 3), ".db");
+}
+
+// The scenario number: the text after "interrog_" up to the first ".".
+std::optional<int> scenario_number(const std::string& name) {
+  std::string rest = name.substr(9);
+  return parse_int(rest.substr(0, rest.find('.')));
+}
+
+// The averages of one scenario file for the selection, under the column
+// names of reponse (lower case), in one row.
+std::string scenario_statement(ScenarioSelection selection, bool placements) {
+  std::string cols = placements
+                         ? "avg(a.repanc)repanc,avg(a.repale)repale, avg(a.repale2)repale2"
+                         : "avg(a.repcas)repcas,avg(a.repcli)repcli,avg(a.repper)repper,avg(a.repanc)repanc";
+  switch (selection) {
+    case ScenarioSelection::Tous:
+      return "select " + cols + " from interrog a";
+    case ScenarioSelection::Potentiels:
+      return "select " + cols + " from interrog a where a.pot='1'";
+    case ScenarioSelection::Nouveaux:
+      // The clients of each item with more than Seuil requests on it, counted
+      // once per file rather than once per row.
+      return "with busy as (select b.client, b.dt from interrog b group by b.client, b.dt having "
+             "count(*)>:s) "
+             "select " +
+             cols +
+             " from interrog a where exists (select 1 from busy where busy.client=a.client and busy.dt=a.dt)";
+  }
+  return {};
+}
+
+struct Form {
+  bool placements = false;
+  bool change_rate_prefix = false;
+  bool timed = false;
+  std::string title;
+};
+
+Form form_of(ScenarioSelection selection, int simul) {
+  Form f;
+  f.placements = selection != ScenarioSelection::Nouveaux && simul == 1;
+  f.change_rate_prefix = selection == ScenarioSelection::Nouveaux || (!f.placements && simul == 2);
+  f.timed = !f.placements && selection != ScenarioSelection::Tous;
+  switch (selection) {
+    case ScenarioSelection::Tous:
+      f.title = "Moyenne par sénario (tous les clients)";
+      break;
+    case ScenarioSelection::Potentiels:
+      f.title = "Moyenne par sénario (clients potentiels)";
+      break;
+    case ScenarioSelection::Nouveaux:
+      f.title = "Moyenne par sénario (nouveaux clients potentiels)";
+      break;
+  }
+  return f;
+}
+
+// Reads one file's averages; a file that is not a readable interrog table
+// stops the command with a message naming it.
+std::vector<Value> file_averages(const fs::path& file, const std::string& sql, int seuil) {
+  try {
+    check_table_file("interrog", file);
+    auto copy = Database::open(file, OpenMode::ReadOnly);
+    Statement st = copy->prepare(sql);
+    if (sql.find(":s") != std::string::npos) st.bind(":s", Value{std::int64_t{seuil}});
+    std::vector<Value> row;
+    if (st.step())
+      for (int i = 0; i < st.column_count(); ++i) row.push_back(st.column(i));
+    return row;
+  } catch (const TavironError& e) {
+    const std::string name = file.filename().string();
+    std::string what = e.what();
+    if (what.find(name) == std::string::npos)
+      what = "Le fichier " + name + " n'est pas une table lisible : " + what;
+    throw UserError(what);
+  }
+}
+
+}  // namespace
+
+std::vector<fs::path> scenario_files(const fs::path& folder) {
+  struct Entry {
+    std::optional<int> number;
+    fs::path path;
+  };
+  std::vector<Entry> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!matches_wildcard(name) || !it->is_regular_file(ec)) continue;
+    entries.push_back({scenario_number(name), it->path()});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.number.has_value() != b.number.has_value()) return a.number.has_value();
+    if (a.number && *a.number != *b.number) return *a.number < *b.number;
+    return a.path.filename() < b.path.filename();
+  });
+  std::vector<fs::path> files;
+  for (auto& e : entries) files.push_back(std::move(e.path));
+  return files;
+}
+
+ScenarioChart moyenne_par_scenario(Tbd& bd, ScenarioSelection selection, char decimal_separator) {
+  const Form form = form_of(selection, bd.settings.Simul);
+  Database& db = bd.db();
+  const auto start = std::chrono::system_clock::now();
+  if (selection != ScenarioSelection::Tous) {
+    Value stored = db.scalar("select Seuil from entete limit 1");
+    if (!is_null(stored)) bd.settings.Seuil = static_cast<int>(value_int(stored));
+  }
+  const std::vector<fs::path> files = scenario_files(fs::path(bd.ctx.save_dir));
+  const bool progress = selection == ScenarioSelection::Nouveaux;
+  if (progress) bd.ui().progress_begin(static_cast<int>(files.size()) + 2, 1, kProgressText);
+
+  ScenarioChart result;
+  try {
+    db.exec("delete from reponse");
+    const std::string sql = scenario_statement(selection, form.placements);
+    const std::vector<std::string> stored_cols =
+        form.placements ? std::vector<std::string>{"Repanc", "Repale", "Repale2"}
+                        : std::vector<std::string>{"Repcas", "Repcli", "Repper", "Repanc"};
+    std::string insert = "insert into reponse (Client";
+    std::string marks = "?";
+    for (const auto& c : stored_cols) {
+      insert += ", " + c;
+      marks += ", ?";
+    }
+    insert += ") values (" + marks + ")";
+    Statement ins = db.prepare(insert);
+    std::vector<int> seen;
+    for (const auto& file : files) {
+      if (progress) bd.ui().progress_step();
+      std::vector<Value> averages = file_averages(file, sql, bd.settings.Seuil);
+      auto n = scenario_number(file.filename().string());
+      if (!n || *n < -32768 || *n > 32767) continue;
+      if (std::find(seen.begin(), seen.end(), *n) != seen.end()) continue;
+      seen.push_back(*n);
+      ins.bind(1, Value{std::int64_t{*n}});
+      for (std::size_t i = 0; i < stored_cols.size(); ++i)
+        ins.bind(static_cast<int>(i + 2), i < averages.size() ? averages[i] : Value{});
+      ins.run();
+    }
+  } catch (...) {
+    if (progress) bd.ui().progress_end();
+    throw;
+  }
+
+  ChartFigures& c = result.chart;
+  c.title = form.title;
+  c.bottom_bold = true;
+  c.label_column = "Client";
+  if (form.placements)
+    c.series = {{"Meilleur ancêtre", "Repanc", kLightCyan},
+                {"Placement1", "Repale", kRed},
+                {"Placement2", "Repale2", kGreen}};
+  else
+    c.series = {{"Meilleur ancêtre", "Repanc", kLightCyan},
+                {"Cascade", "Repcas", kRed},
+                {"Meilleur client", "Repcli", kLightYellow},
+                {"Pere commun", "Repper", kGreen}};
+  c.data = query_rows(
+      db, "select Client, Repcas, Repcli, Repper, Repanc, Repale, Repale2 from reponse order by rowid");
+
+  if (form.change_rate_prefix) {
+    c.bottom_title = "Sénarios (Taux/Chang=" + std::to_string(bd.settings.Prob) + ")";
+  } else {
+    auto items = value_int(db.scalar("select count(*) from nb_donne"));
+    c.bottom_title = "Sénarios (NB/E=" + std::to_string(items * bd.settings.Nb_ecr) + ")";
+  }
+  c.bottom_title += "\rMoyenne générale (Tous les sénarios): ";
+  Query req1 = bd.query();
+  if (form.placements) {
+    req1.add("select avg(repale)repale,avg(repale2)repale2,avg(repanc)repanc").add("from reponse");
+    append_averages(c.bottom_title, req1,
+                    {{"repale", "Placement1", ".  "},
+                     {"repale2", "Placement2", ".  "},
+                     {"repanc", "Meilleur ancêtre", ".  "}},
+                    decimal_separator);
+  } else {
+    req1.add("select avg(repcas)repcas,avg(repcli)repcli,")
+        .add("avg(repper)repper, avg(repanc)repanc")
+        .add("from reponse");
+    append_averages(c.bottom_title, req1,
+                    {{"repcas", "Cascade", ".  "},
+                     {"repcli", "Meilleur client", ".  "},
+                     {"repper", "Père commun", ".  "},
+                     {"repanc", "Meilleur ancêtre", ".  "}},
+                    decimal_separator);
+  }
+  if (progress) bd.ui().progress_end();
+  if (form.timed) result.timing = timing_message(start, std::chrono::system_clock::now());
+  return result;
+}
+
+}  // namespace taviron

@@ -1,0 +1,44 @@
+// The window "Requêtes" of "&Resultats": the request sequence with every
+// strategy's response time, the two workload counts, the threshold and the
+// protocol in force. Read-only. The desktop window and `taviron-cli stats
+// requetes` show what resultats() returns.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "results/figures.h"
+
+namespace taviron {
+
+class Tbd;
+
+// The simulation family chooses the variant of every result window: the
+// placement variant for Simul = 1, the strategy variant otherwise.
+enum class ResultFamily { Strategies, Placements };
+ResultFamily result_family(int simul);
+
+// A grid: its rows under the field names, and the title of each column
+// (the field name where the column has no title of its own).
+struct Grid {
+  std::vector<std::string> titles;
+  FigureTable data;
+};
+
+struct ResultGrids {
+  ResultFamily family = ResultFamily::Strategies;
+  std::string seuil_label;  // "Seuil = " + Seuil
+  int coherence = 0;  // item of "Cohérence appliquée": Rowa (0 "ROWA", 1 "Vote majoritaire", other: none)
+  Grid requests;      // interrog in key order, the family's result columns
+  Grid by_client;     // per data item and client, busiest first (req1)
+  Grid by_kind;       // per data item, kind and client (requete)
+};
+
+inline constexpr const char* kResultatsCaption = "Requêtes";
+inline constexpr const char* kCoherenceCaption = "Cohérence appliquée";
+
+// Reads the three grids and the two settings. Throws StoreError when a table
+// cannot be read; writes nothing.
+ResultGrids resultats(Tbd& bd);
+
+}  // namespace taviron
