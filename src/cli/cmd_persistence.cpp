@@ -46,15 +46,25 @@ int sauver_structure(Tbd& bd, const Args& args, std::ostream& out) {
   fs::path root = dialog.on_show();
   fs::path folder = root / std::to_string(*parse_folder_number(*text));
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) dialog.nouveau_dossier(*text);
-  if (!dialog.ok(folder)) throw UserError("Dossier refusé : " + shown(bd, folder));
+  // A name taken by something other than a folder is refused before save_dir moves.
+  if (fs::exists(fs::symlink_status(folder, ec)) && !fs::is_directory(fs::symlink_status(folder, ec)))
+    throw UserError("Dossier refusé : " + shown(bd, folder) +
+                    " existe et n'est pas un dossier ; rien n'a été sauvegardé");
+  const std::string before = bd.ctx.save_dir;
+  try {
+    if (!fs::is_directory(folder, ec)) dialog.nouveau_dossier(*text);
+    if (!dialog.ok(folder)) throw UserError("Dossier refusé : " + shown(bd, folder));
+  } catch (const TavironError&) {
+    bd.ctx.save_dir = before;
+    remember_save_dir(bd);
+    throw;
+  }
   out << "Structure sauvegardée dans " << shown(bd, bd.ctx.save_dir) << "\n";
   return 0;
 }
 
 int sauver_placement(Tbd& bd, const std::string& suffix, std::ostream& out) {
-  sauvgarder(bd, suffix);
-  enreg(bd, suffix);
+  taviron::sauver_placement(bd, suffix);
   out << "Placement " << (suffix == "_4" ? 1 : 2) << " : distrib" << suffix << ".db dans "
       << shown(bd, bd.ctx.save_dir) << " et dans data\n";
   return 0;
@@ -69,7 +79,7 @@ int run_sauver(Tbd& bd, const Args& args, std::ostream& out) {
   if (what == "placement1") return sauver_placement(bd, "_4", out);
   if (what == "placement2") return sauver_placement(bd, "_5", out);
   if (what == "requetes") {
-    copie_requetes(bd);
+    copie_requetes(bd);  // throws, after its messages, when nothing was saved
     out << "Requêtes sauvegardées dans " << shown(bd, bd.ctx.save_dir) << "\n";
     return 0;
   }
@@ -106,7 +116,7 @@ int charger_structure(Tbd& bd, const Args& args, std::ostream& out) {
                     " (choisissez un dossier de sauvegarde numéroté)");
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) throw UserError("Dossier introuvable : " + shown(bd, folder));
-  dialog.ok(folder);
+  if (!dialog.ok(folder)) throw UserError("Dossier refusé : " + shown(bd, folder));
   out << "Structure chargée depuis " << shown(bd, bd.ctx.save_dir) << "\n";
   out << "noeuds : " << value_int(bd.db().scalar("select count(*) from distrib"))
       << ", niveaux : " << value_int(bd.db().scalar("select count(*) from niveau"))
@@ -120,27 +130,35 @@ int charger_requete_cmd(Tbd& bd, const Args& args, std::ostream& out) {
   if (args.positional().size() < 2)
     throw UserError("charger requete : FICHIER (interrog_<n>.db) est obligatoire");
   no_more_words(args, 2, "charger requete");
+  // --dossier makes the folder save_dir for the load; it stays so only when
+  // the scenario is loaded.
+  const std::string before = bd.ctx.save_dir;
   if (auto text = args.value("dossier")) {
     fs::path folder = folder_from_input(bd.sauv_folder(), *text);
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) throw UserError("Dossier introuvable : " + shown(bd, folder));
     if (!relative_inside(bd.sauv_folder(), folder)) throw UserError("Dossier refusé : " + *text);
     bd.ctx.save_dir = folder_text(folder);
-    remember_save_dir(bd);
   }
   // A bare name or a path relative to save_dir, or an absolute path.
   fs::path file(args.positional()[1]);
   fs::path chosen = file.is_absolute() ? file : fs::path(bd.ctx.save_dir) / file;
-  switch (charger_requete(bd, chosen)) {
-    case RequeteLoad::outside_save_dir:
-      throw UserError("Le fichier doit se trouver dans le dossier de sauvegarde courant " +
-                      shown(bd, bd.ctx.save_dir) + " : " + args.positional()[1]);
-    case RequeteLoad::bad_name:
-    case RequeteLoad::invalid_file:
-      return 1;
-    case RequeteLoad::loaded:
-      break;
+  RequeteLoad result = RequeteLoad::invalid_file;
+  try {
+    result = charger_requete(bd, chosen);
+  } catch (const TavironError&) {
+    bd.ctx.save_dir = before;
+    throw;
   }
+  if (result != RequeteLoad::loaded) {
+    const std::string folder = shown(bd, bd.ctx.save_dir);
+    bd.ctx.save_dir = before;
+    if (result == RequeteLoad::outside_save_dir)
+      throw UserError("Le fichier doit se trouver dans le dossier de sauvegarde courant " + folder + " : " +
+                      args.positional()[1]);
+    return 1;
+  }
+  remember_save_dir(bd);
   Database& db = bd.db();
   out << "Scénario " << chosen.filename().string() << " chargé depuis " << shown(bd, bd.ctx.save_dir) << "\n";
   out << "interrog : " << value_int(db.scalar("select count(*) from interrog")) << " requêtes\n";

@@ -2,6 +2,7 @@
 // protocol of the stored Rowa setting; prints the average response times.
 #include <cstdio>
 #include <iostream>
+#include <limits>
 
 #include "cli/cli.h"
 #include "persistence/bd_files.h"
@@ -33,7 +34,9 @@ int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
     r = simuler_client(bd);
   } else if (what == "commun") {
     std::optional<int> h;
-    if (args.value("seuil-cousins")) h = int_option(args, "seuil-cousins", 0);
+    if (args.value("seuil-cousins"))
+      h = bounded_option(args, "seuil-cousins", 0, 0, std::numeric_limits<int>::max(),
+                         "Le seuil des cousins doit être un nombre entier positif ou nul");
     r = simuler_commun(bd, h);
   } else if (what == "ancetre") {
     r = simuler_ancetre(bd, true);

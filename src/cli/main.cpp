@@ -11,6 +11,7 @@
 
 #include "cli/cli.h"
 #include "mainwindow/menu_p.h"
+#include "persistence/file_sets.h"
 #include "persistence/save_folders.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
@@ -133,6 +134,8 @@ int main(int argc, char** argv) {
     const bool reader = command->read_only && fs::exists(home / "data" / "simul.db", ec);
     HomeLock lock(home / "data", reader ? LockKind::Shared : LockKind::Exclusive);
     Tbd bd(home, seed);
+    // What an interrupted save or load left is finished or discarded first.
+    sweep_interrupted_saves(home);
     StreamUserPort port;
     bd.set_ui(port);
     try {

@@ -22,6 +22,7 @@
 #include "mainwindow/structure_edit_p.h"
 #include "mainwindow/tree_view_p.h"
 #include "persistence/bd_files.h"
+#include "persistence/file_sets.h"
 #include "persistence/requetes_p.h"
 #include "store/bd_p.h"
 #include "store/cherche_clt_repliq.h"
@@ -47,14 +48,8 @@ void wire_requests_and_saves(Tmenu_f& w, Tbd& bd) {
     bd.ctx.save_mode = SaveMode::structure;
     save->exec();
   });
-  w.set_command("Sauv_plac1", [&bd] {
-    sauvgarder(bd, "_4");
-    enreg(bd, "_4");
-  });
-  w.set_command("Sauv_plac2", [&bd] {
-    sauvgarder(bd, "_5");
-    enreg(bd, "_5");
-  });
+  w.set_command("Sauv_plac1", [&bd] { sauver_placement(bd, "_4"); });
+  w.set_command("Sauv_plac2", [&bd] { sauver_placement(bd, "_5"); });
   auto load = std::make_shared<Trestor_form>(bd, &w);
   w.set_command("Charger_struct", [&w, &bd, load] {
     load->exec();
@@ -261,6 +256,7 @@ bool Tmenu_f::startup() {
     if (!bd_) {
       bd_ = std::make_unique<Tbd>(program_folder_, seed_);
       bd_->set_ui(*port_);
+      sweep_interrupted_saves(program_folder_);
     }
     if (!distrib_form_) distrib_form_ = new Tdistrib_form(*bd_, this);
     if (!commands_.contains("Distrib_req")) wire_requests_and_saves(*this, *bd_);

@@ -33,7 +33,7 @@ void write_scenario(const fs::path& home) {
   Database& db = bd.db();
   db.exec("delete from demande");
   db.exec("delete from interrog");
-  const char* clients[] = {"21", "22", "23"};
+  const char* clients[] = {"31", "32", "33"};  // clients of the tree loaded before
   for (int t = 0; t < 6; ++t)
     db.exec("insert into demande (Debut, RW, Client, Dt) values (?, '0', ?, ?)",
             {std::int64_t{t}, std::string(clients[t % 3]), std::string(t < 3 ? "1" : "2")});

@@ -8,21 +8,6 @@
 namespace taviron::test {
 namespace {
 
-// Every table of the store, row by row, as text.
-std::vector<std::string> dump_store(const std::filesystem::path& home) {
-  auto db = Database::open(home / "data" / "simul.db");
-  std::vector<std::string> out;
-  for (const auto& t : all_tables()) {
-    Statement st = db->prepare("select * from \"" + t.name + "\" order by rowid");
-    while (st.step()) {
-      std::string line = t.name + ":";
-      for (int i = 0; i < st.column_count(); ++i) line += value_text(st.column(i)) + "|";
-      out.push_back(line);
-    }
-  }
-  return out;
-}
-
 CliResult run_in(const TempHome& home, std::vector<std::string> words, const std::string& seed = "7") {
   std::vector<std::string> args = {"--home", home.path().string(), "--seed", seed};
   args.insert(args.end(), words.begin(), words.end());

@@ -133,10 +133,15 @@ TEST_F(FoldersTest, DamagedPlacementInTheFolderLeavesTheDataFolderCopyWhole) {
   std::ofstream(folder / "distrib_4.db", std::ios::trunc) << "SQLite format 3 but cut short";
   write_tree(db(), kTreeB, 1);
 
+  auto tree_b = rows(db(), "distrib");
+  const std::string dir = bd().ctx.save_dir;
+
   Trestor_f load(bd());
   load.on_show();
-  ASSERT_TRUE(load.ok(folder));
+  // The whole load is refused: the tree stays, and so does the data folder's copy.
+  EXPECT_THROW(load.ok(folder), UserError);
   EXPECT_EQ(std::vector<std::string>{"db"}, ui.messages);
+  EXPECT_EQ(tree_b, rows(db(), "distrib"));
   load_table_file(db(), "distrib", bd().data_folder() / "distrib_4.db");
   EXPECT_EQ(placement, rows(db(), "distrib"));
 }
@@ -158,7 +163,7 @@ TEST_F(FoldersTest, SavedTreeWithDuplicateKeysIsNotLoadedAndTheTreeStays) {
   auto before = rows(db(), "distrib");
   Trestor_f load(bd());
   load.on_show();
-  ASSERT_TRUE(load.ok(folder));
+  EXPECT_THROW(load.ok(folder), UserError);
   EXPECT_EQ("db", ui.messages.at(0));
   EXPECT_EQ(before, rows(db(), "distrib"));
 }
@@ -296,7 +301,7 @@ TEST_F(FoldersTest, LoadDialogRefusalChangesNothing) {
 
 TEST_F(FoldersTest, CopieRequetesIntoAMissingFolderSavesNothing) {
   bd().ctx.save_dir = (sauv() / "struct" / "404").string();
-  copie_requetes(bd());
+  EXPECT_THROW(copie_requetes(bd()), UserError);
   EXPECT_EQ(std::vector<std::string>(4, "db"), ui.messages);
   EXPECT_FALSE(fs::exists(sauv() / "struct" / "404"));
 }

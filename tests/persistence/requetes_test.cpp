@@ -28,7 +28,7 @@ void fill(Database& db, const std::string& table, const std::vector<Req>& reqs) 
   for (const auto& r : reqs) {
     if (table == "interrog")
       db.exec(
-          "insert into interrog (Debut, RW, Client, Dt, Pot, Repcas, Repale2) values (?, ?, ?, ?, 'N', ?, ?)",
+          "insert into interrog (Debut, RW, Client, Dt, Pot, Repcas, Repale2) values (?, ?, ?, ?, '0', ?, ?)",
           {std::int64_t{r.debut}, std::string(r.rw), std::string(r.client), std::string(r.dt), r.rep,
            r.rep * 2});
     else
@@ -44,6 +44,11 @@ class RequetesTest : public StoreTest {
     dir = bd().sauv_folder() / "result" / "rowa" / "2";
     fs::create_directories(dir);
     bd().ctx.save_dir = dir.string();
+    // Loaded requests must come from clients of the tree.
+    write_tree(
+        db(),
+        {{"01", "01"}, {"11", "01"}, {"21", "11"}, {"22", "11"}, {"23", "11"}, {"24", "11"}, {"25", "11"}},
+        2);
     // The campaign's workload: start times 0..3, so last = 3.
     fill(db(), "demande",
          {{0, "0", "21", "1"}, {1, "0", "22", "1"}, {2, "1", "21", "2"}, {3, "0", "23", "2"}});
@@ -59,8 +64,8 @@ class RequetesTest : public StoreTest {
           {9, "1", "22", "1", 6.5}});
     save_table_file(db(), "interrog", dir / "interrog_3.db");
     // What the user works on before the load.
-    fill(db(), "demande", {{0, "0", "31", "4"}});
-    fill(db(), "interrog", {{1, "0", "31", "4"}});
+    fill(db(), "demande", {{0, "0", "24", "4"}});
+    fill(db(), "interrog", {{1, "0", "24", "4"}});
     bd().rebuild_nb_donne();
     interrog_before = rows(db(), "interrog");
     demande_before = rows(db(), "demande");
@@ -96,7 +101,7 @@ TEST_F(RequetesTest, ScenarioBecomesSequenceAndWorkloadFromTimeZero) {
 
 TEST_F(RequetesTest, MissingWorkloadKeepsTheCurrentOneForLast) {
   fs::remove(dir / "demande.db");
-  fill(db(), "demande", {{0, "0", "31", "4"}, {1, "0", "32", "4"}});  // last = 1
+  fill(db(), "demande", {{0, "0", "24", "4"}, {1, "0", "25", "4"}});  // last = 1
   ASSERT_EQ(RequeteLoad::loaded, charger_requete(bd(), dir / "interrog_3.db"));
   EXPECT_EQ(std::vector<std::string>{"interrog_3.dbdb"}, ui.messages);
   EXPECT_EQ(2, value_int(db().scalar("select count(*) from demande")));

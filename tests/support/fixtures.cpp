@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "store/database.h"
+#include "store/schema.h"
 
 namespace taviron::test {
 
@@ -72,6 +73,20 @@ std::string quote(const std::string& s) {
   return r + "'";
 }
 }  // namespace
+
+std::vector<std::string> dump_store(const std::filesystem::path& home) {
+  auto db = Database::open(home / "data" / "simul.db");
+  std::vector<std::string> out;
+  for (const auto& t : all_tables()) {
+    Statement st = db->prepare("select * from \"" + t.name + "\" order by rowid");
+    while (st.step()) {
+      std::string line = t.name + ":";
+      for (int i = 0; i < st.column_count(); ++i) line += value_text(st.column(i)) + "|";
+      out.push_back(line);
+    }
+  }
+  return out;
+}
 
 CliResult run_cli(const std::vector<std::string>& args) {
   TempHome scratch;

@@ -57,6 +57,9 @@ struct CliResult {
 };
 CliResult run_cli(const std::vector<std::string>& args);
 
+// Every table of the home's store, row by row, as text ("table:v1|v2|...").
+std::vector<std::string> dump_store(const std::filesystem::path& home);
+
 // Reads a whole text file.
 std::string read_text(const std::filesystem::path& file);
 

@@ -1,5 +1,7 @@
 #include "persistence/bd_files.h"
 
+#include "persistence/save_folders.h"
+#include "persistence/saved_tables.h"
 #include "persistence/table_files.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
@@ -26,12 +28,56 @@ bool copy_table_out(Tbd& bd, const std::string& table, const fs::path& file, con
 
 bool copy_table_in(Tbd& bd, const std::string& table, const fs::path& file, const std::string& message) {
   try {
-    load_table_file(bd.db(), table, file);
+    SavedTable rows = read_saved_table(table, file, shown_path(bd, file));
+    if (rows.table == "distrib") check_tree(rows, nullptr);
+    replace_table(bd.db(), rows);
     return true;
   } catch (const TavironError&) {
     bd.ui().message(message);
     return false;
   }
+}
+
+SaveSet::SaveSet(Tbd& bd) : bd_(bd), set_(bd.program_folder()) {}
+
+void SaveSet::table(const std::string& table, const fs::path& file, const std::string& message) {
+  try {
+    set_.stage_table(bd_.db(), table, file);
+  } catch (const TavironError& e) {
+    bd_.ui().message(message);
+    failed_.push_back(file.filename().string());
+    if (reason_.empty()) reason_ = e.what();
+    if (folder_.empty()) folder_ = file.parent_path();
+  }
+}
+
+void SaveSet::copy(const std::string& table, const fs::path& source, const fs::path& target,
+                   const std::string& message, bool optional) {
+  std::error_code ec;
+  if (optional && !fs::exists(fs::symlink_status(source, ec))) {
+    bd_.ui().message(message);
+    return;
+  }
+  try {
+    SavedTable rows = read_saved_table(table, source, shown_path(bd_, source));
+    set_.stage_rows(rows, target);
+  } catch (const TavironError& e) {
+    bd_.ui().message(message);
+    failed_.push_back(target.filename().string());
+    if (reason_.empty()) reason_ = e.what();
+    if (folder_.empty()) folder_ = target.parent_path();
+  }
+}
+
+void SaveSet::commit(const std::string& what) {
+  if (failed_.empty()) {
+    set_.commit();
+    return;
+  }
+  std::string files;
+  for (const auto& f : failed_) files += (files.empty() ? "" : ", ") + f;
+  throw UserError(what + " : " + files + " impossible" + (failed_.size() > 1 ? "s" : "") + " à écrire dans " +
+                  shown_path(bd_, folder_) + " (" + reason_ + ") ; rien n'a été changé");
 }
 
 void sauv(Tbd& bd, const std::string& suffix) {
@@ -52,6 +98,14 @@ void remplir(Tbd& bd, const std::string& suffix) {
 void enreg(Tbd& bd, const std::string& suffix) {
   check_suffix(suffix);
   copy_table_out(bd, "distrib", bd.data_folder() / ("distrib" + suffix + ".db"), "db");
+}
+
+void sauver_placement(Tbd& bd, const std::string& suffix) {
+  check_suffix(suffix);
+  SaveSet set(bd);
+  set.table("distrib", fs::path(bd.ctx.save_dir) / ("distrib" + suffix + ".db"), "db");
+  set.table("distrib", bd.data_folder() / ("distrib" + suffix + ".db"), "db");
+  set.commit("Placement non sauvegardé");
 }
 
 }  // namespace taviron

@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "persistence/file_sets.h"
 
 namespace taviron {
 
@@ -23,9 +26,40 @@ void sauvgarder(Tbd& bd, const std::string& suffix);
 void remplir(Tbd& bd, const std::string& suffix);
 // distrib -> data/distrib<suffix>.db; message "db" on failure.
 void enreg(Tbd& bd, const std::string& suffix);
+// "Placement1" / "Placement2": sauvgarder and enreg as one set, the copy in
+// save_dir and the copy in data/ both new or both as they were. Message "db"
+// for each file not written, then UserError: nothing is changed.
+void sauver_placement(Tbd& bd, const std::string& suffix);
+
+// Several files saved as one set (FileSet): each file that cannot be staged
+// shows its message; commit() writes every file or none.
+class SaveSet {
+ public:
+  explicit SaveSet(Tbd& bd);
+  // Stages the store's table as `file`; on failure shows `message`.
+  void table(const std::string& table, const std::filesystem::path& file, const std::string& message);
+  // Stages the saved copy `source` of `table` as `target`; on failure shows
+  // `message`. A missing source shows `message` too but, when `optional`,
+  // leaves the set whole: the target is then left as it is.
+  void copy(const std::string& table, const std::filesystem::path& source,
+            const std::filesystem::path& target, const std::string& message, bool optional);
+  // Writes the set when every file was staged. Otherwise writes nothing and
+  // throws UserError: `what` (as "Structure non sauvegardée"), the files not
+  // written and the folder they were for.
+  void commit(const std::string& what);
+
+ private:
+  Tbd& bd_;
+  FileSet set_;
+  std::vector<std::string> failed_;
+  std::string reason_;
+  std::filesystem::path folder_;
+};
 
 // Copies one table to a file / from a file, showing `message` when it fails;
-// returns whether the copy was made.
+// returns whether the copy was made. The file is replaced atomically; the
+// table is replaced in one transaction, and only by rows that pass the checks
+// of read_saved_table (a distrib must form a tree).
 bool copy_table_out(Tbd& bd, const std::string& table, const std::filesystem::path& file,
                     const std::string& message);
 bool copy_table_in(Tbd& bd, const std::string& table, const std::filesystem::path& file,

@@ -11,19 +11,22 @@ namespace fs = std::filesystem;
 
 namespace taviron {
 
+namespace {
+
+void stage_structure(Tbd& bd, SaveSet& set, const fs::path& dir) {
+  set.table("distrib", dir / "distrib.db", "db");
+  set.table("niveau", dir / "niveau.db", "db");
+  if (bd.settings.Simul == 1)
+    for (const char* name : {"distrib_4.db", "distrib_5.db"})
+      set.copy("distrib", bd.data_folder() / name, dir / name, "db", true);
+}
+
+}  // namespace
+
 void copie_structure(Tbd& bd) {
-  fs::path dir(bd.ctx.save_dir);
-  copy_table_out(bd, "distrib", dir / "distrib.db", "db");
-  copy_table_out(bd, "niveau", dir / "niveau.db", "db");
-  if (bd.settings.Simul == 1) {
-    for (const char* name : {"distrib_4.db", "distrib_5.db"}) {
-      try {
-        copy_table_file("distrib", bd.data_folder() / name, dir / name);
-      } catch (const TavironError&) {
-        bd.ui().message("db");
-      }
-    }
-  }
+  SaveSet set(bd);
+  stage_structure(bd, set, fs::path(bd.ctx.save_dir));
+  set.commit("Structure non sauvegardée");
 }
 
 fs::path Trep_sauv_f::on_show() {
@@ -69,10 +72,14 @@ bool Trep_sauv_f::ok(const fs::path& folder) {
   if (!strictly_below(root_, folder)) return false;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return false;
+  // The structure, and in mode results the request files, are one set; save_dir
+  // moves only once it is written.
+  SaveSet set(bd_);
+  stage_structure(bd_, set, folder);
+  if (bd_.ctx.save_mode == SaveMode::results) stage_requetes(set, folder);
+  set.commit(bd_.ctx.save_mode == SaveMode::results ? "Sauvegarde non faite" : "Structure non sauvegardée");
   bd_.ctx.save_dir = folder_text(folder);
   remember_save_dir(bd_);
-  copie_structure(bd_);
-  if (bd_.ctx.save_mode == SaveMode::results) copie_requetes(bd_);
   return true;
 }
 

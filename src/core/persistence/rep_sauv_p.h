@@ -14,7 +14,9 @@ class Tbd;
 
 // Copies distrib and niveau from the store into save_dir (distrib.db,
 // niveau.db), and when Simul = 1 the two fixed placements data/distrib_4.db
-// and data/distrib_5.db. Message "db" for each file not copied; goes on.
+// and data/distrib_5.db (a missing one shows "db" and is left out), all as one
+// set: every file new, or, when one cannot be written ("db" for each), none
+// and UserError.
 void copie_structure(Tbd& bd);
 
 class Trep_sauv_f {
@@ -42,9 +44,11 @@ class Trep_sauv_f {
   bool nouveau_dossier(const std::string& answer);
 
   // "OK" on the list's folder: refused (false, nothing done) when the folder
-  // is the root, lies outside it or does not exist. Otherwise save_dir :=
-  // folder, copie_structure, copie_requetes when save_mode is results; returns
-  // true: the dialog closes.
+  // is the root, lies outside it or does not exist. Otherwise the structure
+  // files, and the request files when save_mode is results, are written into the
+  // folder as one set, then save_dir := folder; returns true: the dialog
+  // closes. A set that cannot be written throws UserError, with nothing
+  // written and save_dir unchanged.
   bool ok(const std::filesystem::path& folder);
 
  private:

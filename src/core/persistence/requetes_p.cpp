@@ -1,7 +1,10 @@
 #include "persistence/requetes_p.h"
 
+#include <optional>
+
 #include "persistence/bd_files.h"
 #include "persistence/save_folders.h"
+#include "persistence/saved_tables.h"
 #include "persistence/table_files.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
@@ -11,13 +14,26 @@ namespace fs = std::filesystem;
 
 namespace taviron {
 
-void copie_requetes(Tbd& bd) {
-  fs::path dir(bd.ctx.save_dir);
+void stage_requetes(SaveSet& set, const fs::path& dir) {
   for (const char* table : {"demande", "interrog", "entete", "client_pot"})
-    copy_table_out(bd, table, dir / (std::string(table) + ".db"), "db");
+    set.table(table, dir / (std::string(table) + ".db"), "db");
+}
+
+void copie_requetes(Tbd& bd) {
+  SaveSet set(bd);
+  stage_requetes(set, fs::path(bd.ctx.save_dir));
+  set.commit("Requêtes non sauvegardées");
 }
 
 namespace {
+
+// The file itself when it lies in the program folder once its links are
+// resolved; UserError otherwise (a link that leads out is not read).
+const fs::path& confined_file(const Tbd& bd, const fs::path& file) {
+  if (!relative_inside(bd.program_folder(), file))
+    throw UserError(shown_path(bd, file) + " : lien qui mène hors du dossier du programme, refusé");
+  return file;
+}
 
 std::int64_t int_or_zero(const Value& v) { return is_null(v) ? 0 : value_int(v); }
 
@@ -63,26 +79,42 @@ RequeteLoad charger_requete(Tbd& bd, const fs::path& chosen) {
     return RequeteLoad::bad_name;
   }
   const fs::path source = save_dir / name;
-  try {
-    check_table_file("interrog", source);
-  } catch (const TavironError& e) {
-    bd.ui().message("Chargement de " + name + " impossible : " + e.what());
+  auto refuse = [&](const std::string& why) {
+    bd.ui().message("Chargement de " + name + " impossible : " + why);
     return RequeteLoad::invalid_file;
-  }
+  };
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(source, ec))) return refuse("Fichier introuvable : " + name);
 
-  // The scenario file is kept in the data folder, as the sequence now comes from it.
-  fs::path scenario = bd.data_folder() / name;
+  // Every file is read and checked before anything changes.
+  Database& db = bd.db();
+  SavedTable scenario;
+  std::optional<SavedTable> demande;
+  const fs::path demande_file = save_dir / "demande.db";
   try {
-    copy_table_file("interrog", source, scenario);
+    scenario = read_saved_table("interrog", confined_file(bd, source), shown_path(bd, source));
+    if (fs::exists(fs::symlink_status(demande_file, ec)))
+      demande = read_saved_table("demande", confined_file(bd, demande_file), shown_path(bd, demande_file));
+    const TreeNodes tree = tree_of_store(db);
+    check_clients(scenario, tree);
+    if (demande) check_clients(*demande, tree);
+  } catch (const UserError& e) {
+    return refuse(e.what());
+  }
+  if (!demande) bd.ui().message(name + "db");
+
+  // The scenario file is kept in the data folder, as the sequence now comes
+  // from it; it is put in place with the tables, or not at all.
+  FileSet files(bd.program_folder());
+  try {
+    files.stage_rows(scenario, bd.data_folder() / name);
   } catch (const TavironError&) {
     bd.ui().message(name);
-    scenario = source;
   }
 
-  Database& db = bd.db();
   Transaction tx(db);
-  copy_table_in(bd, "demande", save_dir / "demande.db", name + "db");
-  load_table_file(db, "interrog", scenario);
+  if (demande) replace_table(db, *demande);
+  replace_table(db, scenario);
   const std::int64_t first =
       int_or_zero(db.scalar("select Debut from interrog order by Debut, RW, Client limit 1"));
   const std::int64_t last =
@@ -93,7 +125,9 @@ RequeteLoad charger_requete(Tbd& bd, const fs::path& chosen) {
               " from interrog where Debut <= ?",
           {first, first + last});
   bd.rebuild_nb_donne();
+  files.prepare(db);
   tx.commit();
+  files.finish();
   return RequeteLoad::loaded;
 }
 

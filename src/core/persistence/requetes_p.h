@@ -10,10 +10,14 @@
 namespace taviron {
 
 class Tbd;
+class SaveSet;
 
-// demande, interrog, entete and client_pot -> save_dir/<table>.db, each
-// replacing an older copy atomically; message "db" for each table not copied.
+// demande, interrog, entete and client_pot -> save_dir/<table>.db as one set
+// (FileSet): all four new, or, when one cannot be written (message "db" for
+// each), none and UserError naming the files and the folder.
 void copie_requetes(Tbd& bd);
+// Stages the four request files into `dir` as part of a larger set.
+void stage_requetes(SaveSet& set, const std::filesystem::path& dir);
 
 // What charger_requete did.
 enum class RequeteLoad {

@@ -1,10 +1,11 @@
 #include "persistence/restor_p.h"
 
+#include <optional>
 #include <vector>
 
-#include "persistence/bd_files.h"
+#include "persistence/file_sets.h"
 #include "persistence/save_folders.h"
-#include "persistence/table_files.h"
+#include "persistence/saved_tables.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
 #include "store/schema.h"
@@ -13,24 +14,125 @@ namespace fs = std::filesystem;
 
 namespace taviron {
 
-void charger_dossier(Tbd& bd) {
-  fs::path dir(bd.ctx.save_dir);
-  copy_table_in(bd, "distrib", dir / "distrib.db", "db");
-  copy_table_in(bd, "niveau", dir / "niveau.db", "db");
-  for (const char* table : {"demande", "interrog", "entete"})
-    copy_table_in(bd, table, dir / (std::string(table) + ".db"), "fichier requete innexistant");
-  ensure_entete_row(bd.db());
-  Value simul = bd.db().scalar("select Simul from entete limit 1");
-  if (!is_null(simul) && value_int(simul) == 1) {
-    for (const char* name : {"distrib_4.db", "distrib_5.db"}) {
-      try {
-        copy_table_file("distrib", dir / name, bd.data_folder() / name);
-      } catch (const TavironError&) {
-        bd.ui().message("db");
-      }
-    }
+namespace {
+
+// One file of a save folder, with the Part's message for it.
+struct FolderFile {
+  const char* table;
+  const char* name;
+  const char* message;
+};
+
+constexpr FolderFile kFolderFiles[] = {{"distrib", "distrib.db", "db"},
+                                       {"niveau", "niveau.db", "db"},
+                                       {"demande", "demande.db", "fichier requete innexistant"},
+                                       {"interrog", "interrog.db", "fichier requete innexistant"},
+                                       {"entete", "entete.db", "fichier requete innexistant"}};
+
+bool present(const fs::path& file) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(file, ec));
+}
+
+// Everything a load will put in place, read and checked.
+struct LoadPlan {
+  std::vector<SavedTable> tables;                           // in kFolderFiles order, present ones
+  std::vector<std::pair<SavedTable, fs::path>> placements;  // rows, target in data/
+  const SavedTable* find(std::string_view table) const {
+    for (const auto& t : tables)
+      if (t.table == table) return &t;
+    return nullptr;
+  }
+};
+
+[[noreturn]] void refuse_load(Tbd& bd, const char* message, const std::string& why) {
+  bd.ui().message(message);
+  throw UserError("Chargement refusé, rien n'a été changé : " + why);
+}
+
+SavedTable read_checked(Tbd& bd, const FolderFile& f, const fs::path& file) {
+  if (!relative_inside(bd.program_folder(), file))
+    refuse_load(bd, f.message, shown_path(bd, file) + " : lien qui mène hors du dossier du programme");
+  try {
+    return read_saved_table(f.table, file, shown_path(bd, file));
+  } catch (const UserError& e) {
+    refuse_load(bd, f.message, e.what());
   }
 }
+
+LoadPlan plan_load(Tbd& bd, const fs::path& dir) {
+  LoadPlan plan;
+  for (const auto& f : kFolderFiles) {
+    fs::path file = dir / f.name;
+    if (!present(file)) {
+      bd.ui().message(f.message);
+      continue;
+    }
+    plan.tables.push_back(read_checked(bd, f, file));
+  }
+  // The tree the load leaves, and the requests against it.
+  const SavedTable* distrib = plan.find("distrib");
+  const SavedTable* niveau = plan.find("niveau");
+  TreeNodes tree;
+  try {
+    if (distrib) {
+      std::optional<SavedTable> kept_niveau;
+      if (!niveau) kept_niveau = read_store_table(bd.db(), "niveau", "niveau");
+      tree = check_tree(*distrib, niveau ? niveau : &*kept_niveau);
+    } else {
+      tree = tree_of_store(bd.db());
+    }
+    for (const char* t : {"demande", "interrog"})
+      if (const SavedTable* requests = plan.find(t)) check_clients(*requests, tree);
+  } catch (const UserError& e) {
+    refuse_load(bd, distrib ? "db" : "fichier requete innexistant", e.what());
+  }
+
+  // The fixed placements follow the Simul the load leaves.
+  std::int64_t simul = bd.settings.Simul;
+  if (const SavedTable* entete = plan.find("entete"))
+    simul = std::get<std::int64_t>(field(*entete, 0, "Simul"));
+  if (simul == 1) {
+    for (const char* name : {"distrib_4.db", "distrib_5.db"}) {
+      fs::path file = dir / name;
+      if (!present(file)) {
+        bd.ui().message("db");
+        continue;
+      }
+      const FolderFile f{"distrib", name, "db"};
+      SavedTable rows = read_checked(bd, f, file);
+      try {
+        check_tree(rows, nullptr);
+      } catch (const UserError& e) {
+        refuse_load(bd, "db", e.what());
+      }
+      plan.placements.emplace_back(std::move(rows), bd.data_folder() / name);
+    }
+  }
+  return plan;
+}
+
+}  // namespace
+
+void charger_dossier(Tbd& bd, const fs::path& folder) {
+  LoadPlan plan = plan_load(bd, folder);
+  FileSet files(bd.program_folder());
+  try {
+    for (const auto& [rows, target] : plan.placements) files.stage_rows(rows, target);
+  } catch (const TavironError& e) {
+    refuse_load(bd, "db", std::string("copie des placements dans data impossible (") + e.what() + ")");
+  }
+  Database& db = bd.db();
+  Transaction tx(db);
+  for (const auto& t : plan.tables) replace_table(db, t);
+  ensure_entete_row(db);
+  bd.rebuild_nb_donne();
+  files.prepare(db);
+  tx.commit();
+  files.finish();
+}
+
+void charger_dossier(Tbd& bd) { charger_dossier(bd, fs::path(bd.ctx.save_dir)); }
 
 fs::path Trestor_f::on_show() {
   root_ = bd_.sauv_folder();
@@ -53,12 +155,11 @@ bool Trestor_f::ok(const fs::path& folder) {
   if (refused(folder)) return false;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return false;
+  charger_dossier(bd_, folder);
   bd_.ctx.save_dir = folder_text(folder);
   remember_save_dir(bd_);
-  charger_dossier(bd_);
   bd_.load_settings();
   bd_.ctx.data_size_mb = bd_.stored_data_size();
-  bd_.rebuild_nb_donne();
   return true;
 }
 

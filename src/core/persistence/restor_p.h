@@ -11,11 +11,17 @@ namespace taviron {
 
 class Tbd;
 
-// Copies save_dir's distrib.db and niveau.db into the store (message "db" for
-// each file not loaded), demande.db, interrog.db and entete.db ("fichier
-// requete innexistant" for each), then, when the entete now in the store has
-// Simul = 1, distrib_4.db and distrib_5.db into the data folder ("db" each).
-// Each table is replaced in one transaction, each file atomically.
+// Loads the save folder `folder`: distrib.db and niveau.db into the store,
+// demande.db, interrog.db and entete.db, then, when the settings the load
+// leaves have Simul = 1, distrib_4.db and distrib_5.db into the data folder.
+// A missing file shows its message ("db", "fichier requete innexistant") and
+// its table is kept. Every present file is read and checked first
+// (read_saved_table, the tree, the clients against it); one that fails shows
+// its message and throws UserError naming the file, the row and the reason,
+// with nothing changed. Then the tables, nb_donne and the data folder's
+// placements are replaced together: one transaction, one FileSet.
+void charger_dossier(Tbd& bd, const std::filesystem::path& folder);
+// charger_dossier on save_dir.
 void charger_dossier(Tbd& bd);
 
 class Trestor_f {
@@ -35,8 +41,9 @@ class Trestor_f {
   bool refused(const std::filesystem::path& folder) const;
 
   // "OK" on the list's folder: false when refused or missing (nothing done).
-  // Otherwise save_dir := folder, charger_dossier, the eight run settings
-  // from entete, data_size_mb from niveau, nb_donne rebuilt; returns true.
+  // Otherwise charger_dossier (its UserError passes through, with nothing
+  // changed, save_dir included), then save_dir := folder, the eight run
+  // settings from entete, data_size_mb from niveau; returns true.
   bool ok(const std::filesystem::path& folder);
 
  private:

@@ -1,8 +1,8 @@
 #include "persistence/save_folders.h"
 
 #include <fstream>
-#include <random>
 
+#include "persistence/file_sets.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
 
@@ -92,15 +92,19 @@ bool is_scenario_name(std::string_view name) {
   return parse_folder_number(digits).has_value();
 }
 
+std::string shown_path(const Tbd& bd, const fs::path& path) {
+  auto rel = relative_inside(bd.program_folder(), path);
+  if (rel && *rel != ".") return rel->generic_string();
+  return path.filename().string();
+}
+
 fs::path save_dir_file(const Tbd& bd) { return bd.data_folder() / "save_dir.txt"; }
 
 void remember_save_dir(const Tbd& bd) {
   auto rel = relative_inside(bd.sauv_folder(), bd.ctx.save_dir);
   if (!rel) return;
   fs::path file = save_dir_file(bd);
-  std::random_device rd;
-  fs::path tmp = file;
-  tmp += ".tmp" + std::to_string(rd());
+  fs::path tmp = staging_path(file);
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out << rel->generic_string() << "\n";

@@ -37,6 +37,10 @@ std::optional<int> parse_folder_number(std::string_view text);
 // True for "interrog_<digits>.db" (1 to 9 digits): the names of scenario files.
 bool is_scenario_name(std::string_view name);
 
+// A path as messages show it: relative to the program folder
+// ("sauv/struct/12/distrib.db"), or its last component when outside it.
+std::string shown_path(const Tbd& bd, const std::filesystem::path& path);
+
 // The file of the data folder that holds save_dir: data/save_dir.txt.
 std::filesystem::path save_dir_file(const Tbd& bd);
 // Writes save_dir (relative to sauv/, "struct/12") into save_dir_file when it

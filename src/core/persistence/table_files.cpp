@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <random>
 #include <vector>
 
+#include "persistence/file_sets.h"
+#include "persistence/saved_tables.h"
 #include "store/database.h"
 #include "store/errors.h"
 #include "store/schema.h"
@@ -38,8 +39,7 @@ struct CopyShape {
 CopyShape read_shape(Database& copy, const TableDef& def, const fs::path& file) {
   CopyShape shape;
   {
-    Statement st =
-        copy.prepare("select name from sqlite_master where type='table' and lower(name)=lower(?)");
+    Statement st = copy.prepare("select name from sqlite_master where type='table' and lower(name)=lower(?)");
     st.bind(1, def.name);
     if (!st.step())
       throw StoreError("Le fichier " + file.filename().string() + " ne contient pas la table " + def.name);
@@ -65,81 +65,17 @@ CopyShape read_shape(Database& copy, const TableDef& def, const fs::path& file) 
   return shape;
 }
 
-std::string sql_name(const std::string& name) {
-  std::string r = "\"";
-  for (char c : name) {
-    r += c;
-    if (c == '"') r += '"';
-  }
-  return r + "\"";
-}
-
 }  // namespace
 
 void save_table_file(Database& db, std::string_view table, const fs::path& file) {
-  const TableDef& def = table_def(table);
-  std::error_code ec;
-  if (!fs::is_directory(file.parent_path(), ec))
-    throw StoreError("Dossier introuvable : " + file.parent_path().filename().string());
-  std::random_device rd;
-  fs::path tmp = file;
-  tmp += ".tmp" + std::to_string(rd());
-  try {
-    {
-      auto copy = Database::open(tmp, OpenMode::Plain);
-      Transaction tx(*copy);
-      copy->exec(create_table_sql(def, def.name));
-      std::string marks;
-      for (std::size_t i = 0; i < def.columns.size(); ++i) marks += i ? ", ?" : "?";
-      Statement ins = copy->prepare("insert into " + sql_name(def.name) + " (" + column_list(def) +
-                                    ") values (" + marks + ")");
-      Statement sel =
-          db.prepare("select " + column_list(def) + " from " + sql_name(def.name) + " order by rowid");
-      while (sel.step()) {
-        for (int i = 0; i < static_cast<int>(def.columns.size()); ++i) ins.bind(i + 1, sel.column(i));
-        ins.run();
-      }
-      tx.commit();
-    }
-    fs::rename(tmp, file);
-  } catch (const std::exception& e) {
-    fs::remove(tmp, ec);
-    throw StoreError(std::string("Copie de ") + def.name + " impossible : " + e.what());
-  }
+  // One file: its rename is the whole commit, no journal is needed.
+  FileSet set(file.parent_path());
+  set.stage_table(db, table, file);
+  set.commit();
 }
 
 void load_table_file(Database& db, std::string_view table, const fs::path& file) {
-  const TableDef& def = table_def(table);
-  auto copy = open_copy(file);
-  CopyShape shape = read_shape(*copy, def, file);
-  std::string cols;
-  for (std::size_t i = 0; i < def.columns.size(); ++i) {
-    if (shape.positions[i] < 0) continue;
-    if (!cols.empty()) cols += ", ";
-    cols += sql_name(def.columns[i].name);
-  }
-  std::vector<std::vector<Value>> rows;
-  {
-    Statement sel =
-        copy->prepare("select " + cols + " from " + sql_name(shape.table_name) + " order by rowid");
-    while (sel.step()) {
-      std::vector<Value> r;
-      for (int i = 0; i < sel.column_count(); ++i) r.push_back(sel.column(i));
-      rows.push_back(std::move(r));
-    }
-  }
-  copy.reset();
-  std::string marks;
-  for (std::size_t i = 0, n = 0; i < def.columns.size(); ++i)
-    if (shape.positions[i] >= 0) marks += n++ ? ", ?" : "?";
-  Transaction tx(db);
-  db.exec("delete from " + sql_name(def.name));
-  Statement ins = db.prepare("insert into " + sql_name(def.name) + " (" + cols + ") values (" + marks + ")");
-  for (const auto& r : rows) {
-    for (std::size_t i = 0; i < r.size(); ++i) ins.bind(static_cast<int>(i + 1), r[i]);
-    ins.run();
-  }
-  tx.commit();
+  replace_table(db, read_saved_table(table, file, file.filename().string()));
 }
 
 void check_table_file(std::string_view table, const fs::path& file) {
@@ -153,15 +89,15 @@ void copy_table_file(std::string_view table, const fs::path& source, const fs::p
   std::error_code ec;
   if (!fs::is_directory(target.parent_path(), ec))
     throw StoreError("Dossier introuvable : " + target.parent_path().filename().string());
-  std::random_device rd;
-  fs::path tmp = target;
-  tmp += ".tmp" + std::to_string(rd());
+  fs::path tmp = staging_path(target);
   try {
-    fs::copy_file(source, tmp, fs::copy_options::overwrite_existing);
+    fs::copy_file(source, tmp);
+    flush_to_disk(tmp);
     fs::rename(tmp, target);
+    flush_to_disk(target.parent_path());
   } catch (const std::exception& e) {
     fs::remove(tmp, ec);
-    throw StoreError("Copie de " + source.filename().string() + " impossible : " + e.what());
+    throw StoreError("Copie de " + source.filename().string() + " impossible (" + e.what() + ")");
   }
 }
 

@@ -2,6 +2,8 @@
 // every runner invocation hold it on data/.lock for their whole life, writers
 // alone, read-only commands shared among themselves. Taken by the entry
 // points (runner main, main window start-up) before the store is opened.
+// The lock is a POSIX record lock: nothing else in the process may open the
+// lock file, since closing any descriptor of it releases the lock.
 #pragma once
 
 #include <filesystem>
