@@ -23,7 +23,6 @@ void print_items(Tbd& bd, std::ostream& out) {
 
 int run_requetes(Tbd& bd, const Args& args, std::ostream& out) {
   Tdistrib_req_f form(bd);
-  form.on_show();
   if (auto m = args.value("moyenne")) form.mean_text = *m;
   form.read_only = args.flag("lecture-seule");
   form.single_item = args.flag("une-donnee");
@@ -52,7 +51,6 @@ TAVIRON_CLI_COMMAND(requetes_command());
 
 int run_actualiser(Tbd& bd, const Args&, std::ostream& out) {
   Tdistrib_req_f form(bd);
-  form.on_show();
   form.actualiser();
   out << "interrog : " << count_rows(bd, "select count(*) from interrog") << " requêtes\n";
   return 0;
@@ -104,7 +102,7 @@ int family_index(const std::string& name) {
 int run_parametres(Tbd& bd, const Args& args, std::ostream& out) {
   Tparam_repl_f form(bd);
   form.on_create();
-  form.on_show();
+  form.show_controls();
   if (auto f = args.value("famille")) form.choose_family(family_index(*f));
   if (auto v = args.value("seuil")) form.leave_edit1(*v);
   if (args.flag("latence")) form.checkbox1 = true;

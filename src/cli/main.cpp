@@ -1,6 +1,7 @@
 // taviron-cli: the headless runner. Global options, then one subcommand.
 // Every invocation is one run of the program: the store is prepared and the
-// start-up steps run before the command.
+// start-up steps run before the command. run_program is the whole run;
+// entry.cpp's main calls it, and so does the benchmark of whole commands.
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/program.h"
 #include "mainwindow/menu_p.h"
 #include "persistence/file_sets.h"
 #include "persistence/save_folders.h"
@@ -81,8 +83,7 @@ fs::path home_option(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> words(argv + 1, argv + argc);
+int cli::run_program(const std::vector<std::string>& words) {
   const cli::Command* command = nullptr;
   std::string label;
   try {
@@ -134,10 +135,16 @@ int main(int argc, char** argv) {
     const bool reader = command->read_only && fs::exists(home / "data" / "simul.db", ec);
     HomeLock lock(home / "data", reader ? LockKind::Shared : LockKind::Exclusive);
     Tbd bd(home, seed);
-    // What an interrupted save or load left is finished or discarded first.
-    sweep_interrupted_saves(home);
+    // What an interrupted save or load left is finished or discarded first;
+    // readers leave that to the next writer.
+    if (!reader) sweep_interrupted_saves(home);
     StreamUserPort port;
     bd.set_ui(port);
+    // A transactional command and the start-up steps before it commit
+    // together: a run killed at any moment leaves the store as it was before
+    // the invocation or as the whole command left it.
+    std::optional<Transaction> tx;
+    if (command->transactional) tx.emplace(bd.db());
     try {
       startup_store_steps(bd, kDefaultWindowWidth,
                           reader ? StartupAccess::ReadOnly : StartupAccess::ReadWrite);
@@ -154,14 +161,8 @@ int main(int argc, char** argv) {
     // Output is printed only once the command succeeded: no success line
     // after a failure.
     std::ostringstream out;
-    int rc;
-    if (command->transactional) {
-      Transaction tx(bd.db());
-      rc = command->run(bd, args, out);
-      if (rc == 0) tx.commit();
-    } else {
-      rc = command->run(bd, args, out);
-    }
+    const int rc = command->run(bd, args, out);
+    if (rc == 0 && tx) tx->commit();
     if (rc != 0) {
       print_undone(command, label);
       return rc;

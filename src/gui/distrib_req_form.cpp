@@ -89,12 +89,16 @@ void Tdistrib_req_form::distribuer() {
     core_.distribuer();
   });
   if (!ok) mean_edit_->setFocus(Qt::OtherFocusReason);
-  run_guarded(this, [this] { show_grids(); });
+  run_guarded(this, [this] {
+    core_.load_grids();
+    show_grids();
+  });
 }
 
 void Tdistrib_req_form::actualiser() {
   run_guarded(this, [this] {
     core_.actualiser();
+    core_.load_grids();
     show_grids();
   });
 }

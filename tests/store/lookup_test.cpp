@@ -161,9 +161,11 @@ TEST_F(LookupEquivalenceTest, SubtreeSearchAgreesWithTheWalkOverEveryHolder) {
     for (int l = levels; l >= 0; --l) {
       for (int i = 1; i <= counts[static_cast<std::size_t>(l)]; ++i) {
         std::string id = std::to_string(l) + std::to_string(i);
-        std::string pere = l == 0 ? "01"
-                                  : std::to_string(l - 1) +
-                                        std::to_string(1 + g() % counts[static_cast<std::size_t>(l - 1)]);
+        std::string pere =
+            l == 0 ? "01"
+                   : std::to_string(l - 1) +
+                         std::to_string(1 +
+                                        g() % static_cast<unsigned>(counts[static_cast<std::size_t>(l - 1)]));
         int holds = g() % 7 == 0 ? 0 : -1;
         nodes.push_back({id, pere, 100, {holds, -1, -1, -1}});
       }

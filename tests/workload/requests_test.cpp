@@ -160,7 +160,7 @@ TEST_F(ProbaTest, ReceiverIsNeitherBusyAtThatTimeNorPotentialForTheItem) {
   busy_at_21s_times("22");
   insert_requests(db(), "interrog", burst("23", "1", 14, 101, 2));
   ASSERT_EQ(select_potentiels(bd(), PotSource::interrog), 24);
-  for (std::uint64_t seed : {1, 2, 3, 4, 5}) {
+  for (std::uint64_t seed : {1u, 2u, 3u, 4u, 5u}) {
     bd_->random = RandomSource(seed);
     Transaction tx(db());
     proba(bd(), 10);
@@ -190,7 +190,7 @@ TEST_F(ProbaTest, NoPossibleReceiverSkipsTheMoveAndNeverEmptiesTheClient) {
 TEST_F(RequestsTest, ChangeStepOnAGeneratedWorkloadKeepsOneRequestPerClientAndTime) {
   generate_tree(bd(), 4);
   bd().settings.Seuil = 3;
-  for (std::uint64_t seed : {11, 12, 13}) {
+  for (std::uint64_t seed : {11u, 12u, 13u}) {
     bd_->random = RandomSource(seed);
     Tdistrib_req_f form(bd());
     form.mean_text = "8";

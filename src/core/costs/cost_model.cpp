@@ -4,14 +4,14 @@
 
 namespace taviron {
 
-Quorums quorum_sizes(int n) { return Quorums{n / 2 + 1, n - n / 2}; }
+Quorums quorum_sizes(int replicas) { return Quorums{replicas / 2 + 1, replicas - replicas / 2}; }
 
-ClientCost vote_costs(int v, double t, const std::vector<double>& c, Quorums q) {
-  double w = v + 1 + t;
-  for (int k = 1; k <= static_cast<int>(c.size()); ++k) {
+ClientCost vote_costs(int level, double t, const std::vector<double>& ascending, Quorums q) {
+  double w = level + 1 + t;
+  for (int k = 1; k <= static_cast<int>(ascending.size()); ++k) {
     if (k > q.write - 1) break;
-    w += c[static_cast<std::size_t>(k - 1)];
-    if (k <= q.read - 1) t += c[static_cast<std::size_t>(k - 1)];
+    w += ascending[static_cast<std::size_t>(k - 1)];
+    if (k <= q.read - 1) t += ascending[static_cast<std::size_t>(k - 1)];
   }
   return {t, w};
 }

@@ -285,7 +285,7 @@ void FileSet::commit() {
 void FileSet::prepare(Database& store) {
   if (staged_.empty()) return;
   std::random_device rd;
-  const std::int64_t token = 1 + static_cast<std::int64_t>(rd() % 2000000000u);
+  const std::int64_t token = 1 + static_cast<std::int64_t>(rd() % 2000000000U);
   write_journal(token);
   prepared_ = true;
   store.exec("PRAGMA user_version = " + std::to_string(token));

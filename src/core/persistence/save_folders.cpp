@@ -15,8 +15,8 @@ namespace {
 std::optional<fs::path> lexical_relative(const fs::path& root, const fs::path& folder) {
   fs::path r = root.lexically_normal();
   fs::path f = folder.lexically_normal();
-  if (r.has_filename() == false && r.has_parent_path()) r = r.parent_path();
-  if (f.has_filename() == false && f.has_parent_path()) f = f.parent_path();
+  if (!r.has_filename() && r.has_parent_path()) r = r.parent_path();
+  if (!f.has_filename() && f.has_parent_path()) f = f.parent_path();
   auto ri = r.begin();
   auto fi = f.begin();
   for (; ri != r.end(); ++ri, ++fi)

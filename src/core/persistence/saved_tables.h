@@ -46,7 +46,7 @@ SavedTable read_store_table(Database& db, std::string_view table, const std::str
 struct TreeNodes {
   std::set<std::string> nodes;
   int client_level = -1;
-  bool has(const std::string& node) const { return nodes.count(node) != 0; }
+  bool has(const std::string& node) const { return nodes.contains(node); }
 };
 
 // Checks that the distrib rows form a tree: node identifiers unique, "01"

@@ -11,8 +11,8 @@ Tbd::Tbd(std::filesystem::path program_folder, std::optional<std::uint64_t> seed
   std::error_code ec;
   std::filesystem::create_directories(data_folder(), ec);
   if (ec)
-    throw StoreError("Impossible de créer le dossier " + data_folder().string() + " : " + french_errno(ec.value()) +
-                     " (" + ec.message() + ")");
+    throw StoreError("Impossible de créer le dossier " + data_folder().string() + " : " +
+                     french_errno(ec.value()) + " (" + ec.message() + ")");
   db_ = Database::open(data_folder() / "simul.db");
   create_missing_tables(*db_);
   ctx.save_dir = default_save_dir();

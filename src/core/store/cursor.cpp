@@ -292,10 +292,10 @@ void Cursor::set_field(std::string_view name, const Value& value) {
   if (on_field_change) on_field_change(*this, columns_[static_cast<std::size_t>(col)]);
 }
 
-void Cursor::set_read_only(std::string_view name, bool ro) {
+void Cursor::set_read_only(std::string_view name, bool read_only) {
   int col = column_index(name);
   if (col < 0) throw StoreError("Champ inconnu : " + std::string(name));
-  read_only_[static_cast<std::size_t>(col)] = ro;
+  read_only_[static_cast<std::size_t>(col)] = read_only;
 }
 
 bool Cursor::read_only(std::string_view name) const {

@@ -175,11 +175,13 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
   }
   std::unique_ptr<Database> d(new Database(db, file));
   sqlite3_busy_timeout(db, 2000);
-  // The whole store fits in a 32 MB page cache; temporary b-trees stay in memory.
+  // A 32 MB page cache. Temporary b-trees, sorts and statement journals go to
+  // temporary files past a small size: kept in memory, a whole-table update
+  // inside a transaction would hold a copy of the pages it changes.
   if (mode == OpenMode::Store)
     d->exec(
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768; PRAGMA "
-        "temp_store=MEMORY;");
+        "temp_store=FILE;");
   return d;
 }
 

@@ -23,7 +23,7 @@ RowBatch::RowBatch(Database& db, std::string head, std::string tail, int width, 
       width_(width),
       single_sql_(std::move(single_sql)),
       key_first_(key_first) {
-  pending_.reserve(static_cast<std::size_t>(width_ * kRowsPerStatement));
+  pending_.reserve(static_cast<std::size_t>(width_) * static_cast<std::size_t>(kRowsPerStatement));
 }
 
 RowBatch RowBatch::insert(Database& db, const std::string& table, std::vector<std::string> columns) {
@@ -70,7 +70,7 @@ void RowBatch::write(int rows) {
     // costs more than it saves.
     if (!single_) single_.emplace(db_->prepare(single_sql_));
     for (int r = 0; r < rows; ++r) {
-      const Value* row = &pending_[static_cast<std::size_t>(r * width_)];
+      const Value* row = &pending_[static_cast<std::size_t>(r) * static_cast<std::size_t>(width_)];
       if (key_first_) {  // the plain update takes its key last
         for (int i = 1; i < width_; ++i) single_->bind(i, row[i]);
         single_->bind(width_, row[0]);

@@ -56,7 +56,8 @@ void crediter(Tbd& bd) {
 
 void charger(Tbd& bd, const std::string& column, const std::string& table) {
   std::string col = checked_column(column, table);
-  bd.db().exec("update " + table + " set " + col + "=Rep");
+  // Rows that already hold their Rep are not written again.
+  bd.db().exec("update " + table + " set " + col + "=Rep where " + col + " is not Rep");
 }
 
 void initialiser(Tbd& bd) {
@@ -90,24 +91,91 @@ RunFrame::RunFrame(Tbd& b, Protocol p)
   pos_of_node_.assign(tree.nodes.size(), -1);
   for (std::size_t i = 0; i < tree.clients.size(); ++i)
     pos_of_node_[static_cast<std::size_t>(tree.clients[i])] = static_cast<int>(i);
+  interrog.reserve(static_cast<std::size_t>(value_int(bd.db().scalar("select count(*) from interrog"))));
+  std::unordered_map<std::string, int> node_of;  // requester and Dest texts seen, to their node
+  auto node_index = [&](const std::string& id) {
+    auto [it, added] = node_of.try_emplace(id, 0);
+    if (added) it->second = tree.index_of(id);
+    return it->second;
+  };
   Statement st = bd.db().prepare("select rowid, Client, RW, Dt, Rep, Dest from interrog");
   while (st.step()) {
     RequestRow r;
     r.rowid = st.column_int(0);
-    r.client = st.column_text(1);
-    r.rw = st.column_text(2);
-    r.dt = st.column_text(3);
-    r.rep = st.column(4);
-    r.dest = st.column(5);
-    int node = tree.index_of(r.client);
+    std::string client = st.column_is_null(1) ? std::string() : st.column_text(1);
+    int node = st.column_is_null(1) ? -1 : node_index(client);
     r.pos = node < 0 ? -1 : pos_of_node_[static_cast<std::size_t>(node)];
-    interrog.push_back(std::move(r));
+    if (r.pos < 0) strangers_.emplace(interrog.size(), std::move(client));
+    if (!st.column_is_null(2)) {
+      std::string rw = st.column_text(2);
+      r.rw = rw == "0"   ? RequestRow::Kind::read
+             : rw == "1" ? RequestRow::Kind::write
+                         : RequestRow::Kind::other;
+    }
+    r.dt = dt_code(st.column_is_null(3) ? std::optional<std::string>() : st.column_text(3));
+    std::size_t i = interrog.size();
+    Value rep = st.column(4);
+    if (std::holds_alternative<double>(rep)) {
+      r.rep = std::get<double>(rep);
+      r.rep_held = RequestRow::Held::number;
+    } else if (!is_null(rep)) {
+      r.rep_held = RequestRow::Held::as_read;
+      odd_rep_.emplace(i, std::move(rep));
+    }
+    if (!st.column_is_null(5)) {
+      Value dest = st.column(5);
+      int dest_node =
+          std::holds_alternative<std::string>(dest) ? node_index(std::get<std::string>(dest)) : -1;
+      // Dest keeps its letters as stored: a node reached through another spelling stays as read.
+      if (dest_node >= 0 &&
+          tree.nodes[static_cast<std::size_t>(dest_node)].noeud == std::get<std::string>(dest)) {
+        r.dest = dest_node;
+        r.dest_held = RequestRow::Held::node;
+      } else {
+        r.dest_held = RequestRow::Held::as_read;
+        odd_dest_.emplace(i, std::move(dest));
+      }
+    }
+    interrog.push_back(r);
+  }
+}
+
+std::uint16_t RunFrame::dt_code(const std::optional<std::string>& dt) {
+  for (std::size_t k = 0; k < dt_texts_.size(); ++k)
+    if (dt_texts_[k] == dt) return static_cast<std::uint16_t>(k);
+  if (dt_texts_.size() >= kNoDt) throw StoreError("Trop de données différentes dans interrog");
+  dt_texts_.push_back(dt);
+  return static_cast<std::uint16_t>(dt_texts_.size() - 1);
+}
+
+Value RunFrame::rep_value(std::size_t row) const {
+  const RequestRow& r = interrog[row];
+  switch (r.rep_held) {
+    case RequestRow::Held::number:
+      return r.rep;
+    case RequestRow::Held::as_read:
+      return odd_rep_.at(row);
+    default:
+      return std::monostate{};
+  }
+}
+
+Value RunFrame::dest_value(std::size_t row) const {
+  const RequestRow& r = interrog[row];
+  switch (r.dest_held) {
+    case RequestRow::Held::node:
+      return node_id(tree, r.dest);
+    case RequestRow::Held::as_read:
+      return odd_dest_.at(row);
+    default:
+      return std::monostate{};
   }
 }
 
 const std::vector<DemandRow>& RunFrame::demande() {
   if (!demande_) {
     demande_.emplace();
+    demande_->reserve(static_cast<std::size_t>(value_int(bd.db().scalar("select count(*) from demande"))));
     Statement st = bd.db().prepare("select Client, RW, Dt from demande");
     while (st.step()) demande_->push_back({st.column_text(0), st.column_text(1), st.column_text(2)});
   }
@@ -156,6 +224,9 @@ void RunFrame::begin_item(const std::string& dt) {
   bd.ctx.cur_data_col = replica_column(dt);
   item_ = replica_index(bd.ctx.cur_data_col);
   item_id_ = dt;
+  item_dt_ = kNoDt;
+  for (std::size_t k = 0; k < dt_texts_.size(); ++k)
+    if (dt_texts_[k] == dt) item_dt_ = static_cast<std::uint16_t>(k);
   debited_ = dt;
 }
 
@@ -204,18 +275,28 @@ void RunFrame::price_item(const ReplicaLookup& lookup) {
     int d = lookup.dest(i);
     last_costs_[i] = costs.transf_cout(protocol, d, pricer.pair(tree.clients[i], d));
   }
-  for (RequestRow& r : interrog) {
-    if (r.dt != item_id_) continue;
+  for (std::size_t i = 0; i < interrog.size(); ++i) {
+    RequestRow& r = interrog[i];
+    if (r.dt != item_dt_) continue;
     int pos = r.pos;
     // A workload made for another tree cannot be priced: every response time
     // would stay empty.
-    if (pos < 0) throw UserError("Le demandeur " + r.client + " n'est pas un client de l'arbre");
+    if (pos < 0) throw UserError("Le demandeur " + strangers_.at(i) + " n'est pas un client de l'arbre");
     const ClientCost& c = last_costs_[static_cast<std::size_t>(pos)];
-    if (r.rw == "1")
-      r.rep = protocol == Protocol::Rowa ? c.maj + c.transfert : c.maj;
-    else if (r.rw == "0")
-      r.rep = c.transfert;
-    r.dest = node_id(tree, last_paths_[static_cast<std::size_t>(pos)].dest);
+    if (r.rw != RequestRow::Kind::other) {
+      r.rep = r.rw == RequestRow::Kind::read ? c.transfert
+              : protocol == Protocol::Rowa   ? c.maj + c.transfert
+                                             : c.maj;
+      r.rep_held = RequestRow::Held::number;
+      odd_rep_.erase(i);
+    }
+    r.dest_held = RequestRow::Held::null;
+    odd_dest_.erase(i);
+    int d = last_paths_[static_cast<std::size_t>(pos)].dest;
+    if (d >= 0) {
+      r.dest = d;
+      r.dest_held = RequestRow::Held::node;
+    }
   }
   priced_any_ = true;
 }
@@ -293,7 +374,7 @@ void RunFrame::write(const std::string& result_column, bool also_demande) {
   if (client_pot_) {
     RowBatch rows = RowBatch::update(db, "client_pot", "rowid", {"Trouv"});
     for (const PotRow& r : *client_pot_)
-      if (r.trouv != r.trouv_stored) rows.add({r.rowid, r.trouv});
+      if (r.trouv != r.trouv_stored) rows.add({r.rowid, r.trouv.str()});
     rows.flush();
   }
   // interrog: Rep and Dest of the priced rows, and Rep into the result
@@ -303,11 +384,12 @@ void RunFrame::write(const std::string& result_column, bool also_demande) {
     std::vector<std::string> cols = {"Rep", "Dest"};
     if (!result.empty()) cols.push_back(result);
     RowBatch rows = RowBatch::update(db, "interrog", "rowid", cols);
-    for (const RequestRow& r : interrog) {
+    for (std::size_t i = 0; i < interrog.size(); ++i) {
+      Value rep = rep_value(i);
       if (result.empty())
-        rows.add({r.rowid, r.rep, r.dest});
+        rows.add({interrog[i].rowid, rep, dest_value(i)});
       else
-        rows.add({r.rowid, r.rep, r.dest, r.rep});
+        rows.add({interrog[i].rowid, rep, dest_value(i), rep});
     }
     rows.flush();
   }

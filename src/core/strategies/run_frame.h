@@ -11,12 +11,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "costs/cost_model.h"
 #include "costs/path_cost.h"
 #include "store/cherche_clt_repliq.h"
 #include "store/grid_tree.h"
+#include "store/interned.h"
 #include "store/value.h"
 
 namespace taviron {
@@ -35,33 +37,40 @@ void initialiser(Tbd& bd);
 // The current item on the root "01" alone.
 void init_ancetre(Tbd& bd);
 
-// One request row of interrog as a run reads it.
+// One request row of interrog as a run reads it, held compactly: the
+// requester as its client position, the item as an index among the distinct
+// Dt texts of interrog, the kind as a code; Rep and Dest as a number and a node index
+// (values of another kind stay with the frame, see RunFrame::stored_rep).
 struct RequestRow {
+  enum class Kind : std::uint8_t { read, write, other };           // RW "0", "1", anything else
+  enum class Held : std::uint8_t { null, number, node, as_read };  // what rep / dest hold
+
   std::int64_t rowid = 0;
-  std::string client;
-  std::string rw;
-  std::string dt;
-  Value rep;
-  Value dest;
-  int pos = -1;  // the requester's position in tree.clients, -1 when no client
+  double rep = 0;          // when rep_held is number
+  std::int32_t dest = -1;  // node index, when dest_held is node
+  std::int32_t pos = -1;   // the requester's position in tree.clients, -1 when no client
+  std::uint16_t dt = 0;
+  Kind rw = Kind::other;
+  Held rep_held = Held::null;
+  Held dest_held = Held::null;
 };
 
 // One request of demande (the columns a placement step reads).
 struct DemandRow {
-  std::string client;
-  std::string rw;
-  std::string dt;
+  Interned client;
+  Interned rw;
+  Interned dt;
 };
 
 // One row of client_pot.
 struct PotRow {
   std::int64_t rowid = 0;
   std::int64_t debut = 0;
-  std::string rw;
-  std::string client;
-  std::string dt;
-  std::string trouv;
-  std::string trouv_stored;  // as read: the row is written back only when trouv differs
+  Interned rw;
+  Interned client;
+  Interned dt;
+  Interned trouv;
+  Interned trouv_stored;  // as read: the row is written back only when trouv differs
 };
 
 // Rows of client_pot for one (client, item) pair.
@@ -104,6 +113,9 @@ class RunFrame {
   // empty exactly when client_pot is.
   const std::vector<PotPair>& pot_pairs();
   int niveau_rows() const { return niveau_rows_; }
+  // Rep and Dest of a request row as the store will hold them.
+  Value rep_value(std::size_t row) const;
+  Value dest_value(std::size_t row) const;
   // Position of a node in tree.clients, -1 when it is not a client.
   int client_pos(int node) const { return pos_of_node_[static_cast<std::size_t>(node)]; }
 
@@ -142,11 +154,22 @@ class RunFrame {
   void write(const std::string& result_column, bool also_demande);
 
  private:
+  static constexpr std::uint16_t kNoDt = 0xffff;
+  // The code of a Dt text of interrog (null included), added on first sight.
+  std::uint16_t dt_code(const std::optional<std::string>& dt);
+
   int niveau_rows_ = 0;
+  std::vector<std::optional<std::string>> dt_texts_;  // RequestRow::dt -> the text
+  std::uint16_t item_dt_ = kNoDt;                     // the current item's code
   int item_ = -1;
   std::string item_id_;
   std::string debited_;
   std::vector<int> pos_of_node_;
+  // Rep / Dest of rows read with a value of another kind (text Rep, a Dest
+  // that is no node), until the row is priced.
+  std::unordered_map<std::size_t, Value> odd_rep_, odd_dest_;
+  // The requester's text of rows whose requester is no client of the tree.
+  std::unordered_map<std::size_t, std::string> strangers_;
   std::array<bool, 4> column_written_{};
   std::optional<std::vector<DemandRow>> demande_;
   std::optional<std::vector<PotRow>> client_pot_;

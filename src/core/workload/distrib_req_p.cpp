@@ -31,7 +31,9 @@ std::vector<ItemKindClientCount> count_by_item_kind_client(Database& db) {
   return rows;
 }
 
-void Tdistrib_req_f::on_show() {
+void Tdistrib_req_f::on_show() { load_grids(); }
+
+void Tdistrib_req_f::load_grids() {
   by_item_kind_client = count_by_item_kind_client(bd_.db());
   by_item_client = count_by_item_client(bd_.db());
 }
@@ -113,10 +115,7 @@ void Tdistrib_req_f::dist_demande() {
   tx.commit();
 }
 
-void Tdistrib_req_f::actualiser() {
-  suite_req(bd_);
-  on_show();
-}
+void Tdistrib_req_f::actualiser() { suite_req(bd_); }
 
 void Tdistrib_req_f::distribuer() {
   Transaction tx(bd_.db());

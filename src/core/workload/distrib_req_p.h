@@ -39,12 +39,16 @@ class Tdistrib_req_f {
  public:
   explicit Tdistrib_req_f(Tbd& bd) : bd_(bd) {}
 
-  // Showing the window: loads the two count grids.
+  // Showing the window: loads the two count grids (load_grids).
   void on_show();
+  // The two count grids from demande. The window loads them when it shows and
+  // after "Distribuer" and "Actualiser"; the steps themselves leave them as
+  // they were, so a caller that does not show them does not count.
+  void load_grids();
   // "Distribuer": dist_demande, then what "Actualiser" does. One transaction:
   // a refusal leaves every table as it was.
   void distribuer();
-  // "Actualiser": suite_req, then the grids are loaded again.
+  // "Actualiser": suite_req.
   void actualiser();
   // Closing the window: nb_donne rebuilt from demande.
   void on_close();

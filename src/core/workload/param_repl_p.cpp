@@ -12,10 +12,11 @@ namespace taviron {
 
 namespace {
 
+// Rows already cleared are not written again.
 constexpr const char* kClearDemande =
-    "update demande set Repcas=0, Repcli=0, Repper=0, Repanc=0, Repale=0, Repale2=0";
-constexpr const char* kClearInterrog =
-    "update interrog set Repcas=0, Repcli=0, Repper=0, Repanc=0, Repale=0, Repale2=0";
+    "update demande set Repcas=0, Repcli=0, Repper=0, Repanc=0, Repale=0, Repale2=0 "
+    "where Repcas is not 0 or Repcli is not 0 or Repper is not 0 or Repanc is not 0 or Repale is not 0 "
+    "or Repale2 is not 0";
 
 }  // namespace
 
@@ -30,6 +31,12 @@ void Tparam_repl_f::on_create() {
 }
 
 void Tparam_repl_f::on_show() {
+  show_controls();
+  by_item_kind_client = count_by_item_kind_client(bd_.db());
+  by_item_client = count_by_item_client(bd_.db());
+}
+
+void Tparam_repl_f::show_controls() {
   visible = true;
   const RunSettings& s = bd_.settings;
   edit1 = std::to_string(s.Seuil);
@@ -43,8 +50,6 @@ void Tparam_repl_f::on_show() {
   edit2 = std::to_string(s.Nb_ecr);
   const auto seed = bd_.random.seed();
   graine = seed ? std::to_string(*seed) : std::string();
-  by_item_kind_client = count_by_item_kind_client(bd_.db());
-  by_item_client = count_by_item_client(bd_.db());
 }
 
 void Tparam_repl_f::on_close() { visible = false; }
@@ -151,9 +156,10 @@ bool Tparam_repl_f::appliquer() {
       return false;
     }
   }
-  db.exec(kClearInterrog);
+  // client_pot comes from demande alone: interrog's response columns are
+  // cleared in the same pass that marks its potential requests.
   select_potentiels(bd_, PotSource::demande);
-  marquer_potentiels(bd_);
+  marquer_potentiels(bd_, true);
   tx.commit();
   return true;
 }

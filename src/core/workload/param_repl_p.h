@@ -27,10 +27,13 @@ class Tparam_repl_f {
   // Creating the window: "Stratégies" and "Potentiels" selected, Edit2 "1",
   // Edit3 empty; Edit2 and the write group enabled, Edit3 disabled.
   void on_create();
-  // Showing the window: controls from RunSettings (Seuil, Attente, Rowa, Pot,
-  // Simul — running choose_family when the family changes —, Seuil_anc, Prob,
-  // Nb_ecr), the seed in force into "Graine", then the two count grids loaded.
+  // Showing the window: show_controls, then the two count grids loaded.
   void on_show();
+  // The controls of a shown window from RunSettings (Seuil, Attente, Rowa,
+  // Pot, Simul — running choose_family when the family changes —, Seuil_anc,
+  // Prob, Nb_ecr) and the seed in force into "Graine"; the grids are left as
+  // they were.
+  void show_controls();
   // Hiding or closing the window (the caller then sets the menu states that
   // follow Simul, menu_states_after_parameters).
   void on_close();

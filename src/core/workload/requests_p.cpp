@@ -50,12 +50,16 @@ std::int64_t select_potentiels(Tbd& bd, PotSource source) {
   return n;
 }
 
-void marquer_potentiels(Tbd& bd) {
-  Database& db = bd.db();
-  Transaction tx(db);
-  db.exec("update interrog set Pot='0'");
-  db.exec("update interrog set Pot='1' where (Client, Dt) in (select b.Client, b.Dt from client_pot b)");
-  tx.commit();
+void marquer_potentiels(Tbd& bd, bool clear_results) {
+  // One pass; the pairs of client_pot are read once into a transient index.
+  // Without clear_results, a row that already carries its mark is not written.
+  const std::string mark =
+      "case when (Client, Dt) in (select b.Client, b.Dt from client_pot b) then '1' else '0' end";
+  bd.db().exec(clear_results
+                   ? "update interrog set Repcas=0, Repcli=0, Repper=0, Repanc=0, Repale=0, Repale2=0, "
+                     "Pot=" +
+                         mark
+                   : "update interrog set Pot=" + mark + " where Pot is not " + mark);
 }
 
 namespace {
@@ -151,7 +155,7 @@ ProbaResult proba(Tbd& bd, std::int64_t change_count) {
     std::size_t index = pool.kth(bd.random.uniform(pool.visible()));
     const PoolRow r = pool.row(index);
     i += 1;
-    if (!keys.count({r.debut, r.rw, r.client})) {
+    if (!keys.contains({r.debut, r.rw, r.client})) {
       ++result.skipped;
       continue;
     }

@@ -29,8 +29,9 @@ enum class PotSource { demande, interrog };
 std::int64_t select_potentiels(Tbd& bd, PotSource source);
 
 // Pot of every interrog row: "1" when client_pot holds a row of the same
-// client and data item, "0" otherwise.
-void marquer_potentiels(Tbd& bd);
+// client and data item, "0" otherwise; with clear_results, the six result
+// columns (Repcas .. Repale2) of every row are set to 0 in the same statement.
+void marquer_potentiels(Tbd& bd, bool clear_results = false);
 
 // What one change step did.
 struct ProbaResult {
