@@ -98,10 +98,13 @@ void write_store_copy(Database& db, const TableDef& def, const fs::path& file) {
   tx.commit();
 }
 
-void check_folder(const fs::path& target) {
+// A target the rename can replace: in an existing folder, and not itself a folder.
+void check_target(const fs::path& target) {
   std::error_code ec;
   if (!fs::is_directory(target.parent_path(), ec))
     throw StoreError("Le dossier " + target.parent_path().filename().string() + " n'existe pas");
+  if (fs::is_directory(fs::symlink_status(target, ec)))
+    throw StoreError(target.filename().string() + " est un dossier");
 }
 
 void process_journal(const fs::path& home, const fs::path& journal) {
@@ -192,7 +195,7 @@ void FileSet::discard() {
 
 void FileSet::stage_table(Database& db, std::string_view table, const fs::path& target) {
   const TableDef& def = table_def(table);
-  check_folder(target);
+  check_target(target);
   fs::path staged = staging_path(target);
   try {
     write_store_copy(db, def, staged);
@@ -206,7 +209,7 @@ void FileSet::stage_table(Database& db, std::string_view table, const fs::path& 
 }
 
 void FileSet::stage_rows(const SavedTable& rows, const fs::path& target) {
-  check_folder(target);
+  check_target(target);
   fs::path staged = staging_path(target);
   try {
     write_table_copy(rows, staged);
@@ -220,7 +223,7 @@ void FileSet::stage_rows(const SavedTable& rows, const fs::path& target) {
 }
 
 void FileSet::stage_copy(const fs::path& source, const fs::path& target) {
-  check_folder(target);
+  check_target(target);
   fs::path staged = staging_path(target);
   std::error_code ec;
   fs::copy_file(source, staged, ec);

@@ -73,8 +73,9 @@ RequeteLoad charger_requete(Tbd& bd, const fs::path& chosen) {
   auto rel = relative_inside(save_dir, chosen);
   if (!rel || *rel == "." || rel->has_parent_path()) return RequeteLoad::outside_save_dir;
 
-  const std::string name = rel->string();
-  if (!is_scenario_name(name)) {
+  // "interrog_1.db/" names a folder, not the file.
+  const std::string name = rel->string() + (chosen.has_filename() ? "" : "/");
+  if (!chosen.has_filename() || !is_scenario_name(name)) {
     bd.ui().message("Nom de fichier de scénario invalide : " + name + " (attendu : interrog_<n>.db)");
     return RequeteLoad::bad_name;
   }

@@ -93,7 +93,8 @@ bool is_scenario_name(std::string_view name) {
 }
 
 std::string shown_path(const Tbd& bd, const fs::path& path) {
-  auto rel = relative_inside(bd.program_folder(), path);
+  // Lexical: a link is named where it lies, not where it leads.
+  auto rel = lexical_relative(bd.program_folder(), path);
   if (rel && *rel != ".") return rel->generic_string();
   return path.filename().string();
 }

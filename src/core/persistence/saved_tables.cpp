@@ -266,8 +266,10 @@ SavedTable read_saved_table(std::string_view table, const fs::path& file, const 
         throw UserError(shown + " : la table " + def.name + " n'est pas une table ordinaire");
     }
     return read_rows(*copy, def, name, shown);
-  } catch (const StoreError& e) {
-    throw UserError(shown + " : ce fichier n'est pas une table lisible (" + e.what() + ")");
+  } catch (const StoreError&) {
+    // The engine's text names the whole path and is in English: the file's
+    // name and what it is not are enough.
+    throw UserError(shown + " : ce fichier n'est pas une table lisible");
   }
 }
 
@@ -275,8 +277,8 @@ SavedTable read_store_table(Database& db, std::string_view table, const std::str
   const TableDef& def = table_def(table);
   try {
     return read_rows(db, def, def.name, shown);
-  } catch (const StoreError& e) {
-    throw UserError(shown + " : table illisible (" + e.what() + ")");
+  } catch (const StoreError&) {
+    throw UserError(shown + " : table illisible");
   }
 }
 
