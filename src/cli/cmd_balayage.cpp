@@ -39,17 +39,6 @@ std::string read_file(const fs::path& file) {
   return ss.str();
 }
 
-void write_atomically(const fs::path& file, const std::string& text) {
-  fs::path tmp = file;
-  tmp += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw UserError("Écriture impossible : " + file.string());
-  }
-  fs::rename(tmp, file);
-}
-
 fs::path run_folder(const fs::path& dir, const RunSpec& run) { return dir / "runs" / run.id; }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -94,8 +83,8 @@ Merged merge_results(const fs::path& dir, const Plan& plan, const std::vector<Ru
       done.push_back({&run, std::move(*rows)});
     }
   m.complete = done.size();
-  write_atomically(dir / "resultats.csv", experiments::resultats_csv(plan, done));
-  write_atomically(dir / "resume.csv", experiments::resume_csv(plan, done));
+  experiments::write_text_atomically(dir / "resultats.csv", experiments::resultats_csv(plan, done));
+  experiments::write_text_atomically(dir / "resume.csv", experiments::resume_csv(plan, done));
   return m;
 }
 
@@ -110,7 +99,7 @@ void keep_plan(const fs::path& dir, const std::string& text) {
                       std::string(kPlanCopy) + ")");
     return;
   }
-  write_atomically(copy, text);
+  experiments::write_text_atomically(copy, text);
 }
 
 // One sweep at a time per output folder.
@@ -127,7 +116,7 @@ int lock_folder(const fs::path& dir) {
 void write_tasks(const fs::path& dir, const std::vector<RunSpec>& runs, std::ostream& out) {
   std::string lines;
   for (const auto& run : runs) lines += command_line(run_argv(dir, run)) + "\n";
-  write_atomically(dir / "taches.txt", lines);
+  experiments::write_text_atomically(dir / "taches.txt", lines);
   const std::string tasks = shell_word((dir / "taches.txt").string());
   std::string slurm =
       "#!/bin/bash\n"
@@ -147,7 +136,7 @@ void write_tasks(const fs::path& dir, const std::vector<RunSpec>& runs, std::ost
       "if [ -z \"$ligne\" ]; then echo \"taches.txt n'a pas de ligne ${SLURM_ARRAY_TASK_ID}\" >&2; exit 1; "
       "fi\n"
       "eval \"$ligne\"\n";
-  write_atomically(dir / "slurm.sh", slurm);
+  experiments::write_text_atomically(dir / "slurm.sh", slurm);
   fs::permissions(dir / "slurm.sh", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                   fs::perm_options::add);
   out << "tâches : " << runs.size() << " lignes dans taches.txt, tableau Slurm dans slurm.sh\n";
