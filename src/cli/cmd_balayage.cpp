@@ -89,12 +89,16 @@ Merged merge_results(const fs::path& dir, const Plan& plan, const std::vector<Ru
 }
 
 // Copies the plan into DIR (the reference of --fusion and of a restart);
-// refuses a folder that already holds a different plan.
-void keep_plan(const fs::path& dir, const std::string& text) {
+// refuses a folder that already holds a plan with other runs.
+void keep_plan(const fs::path& dir, const std::string& text, const std::vector<RunSpec>& runs) {
   fs::path copy = dir / kPlanCopy;
   if (fs::exists(copy)) {
-    if (experiments::expand_runs(experiments::parse_plan(read_file(copy))).size() > 0 &&
-        read_file(copy) != text)
+    auto ids = [](const std::vector<RunSpec>& v) {
+      std::vector<std::string> out;
+      for (const auto& r : v) out.push_back(r.id);
+      return out;
+    };
+    if (ids(experiments::expand_runs(experiments::parse_plan(read_file(copy)))) != ids(runs))
       throw UserError("Le dossier " + dir.string() + " contient déjà le balayage d'un autre plan (" +
                       std::string(kPlanCopy) + ")");
     return;
@@ -157,7 +161,7 @@ int run_sweep(const fs::path& plan_file, const fs::path& dir, int jobs, bool tas
   fs::create_directories(dir / "runs");
   const fs::path abs = fs::canonical(dir);
   const int lock = lock_folder(abs);
-  keep_plan(abs, text);
+  keep_plan(abs, text, runs);
   if (tasks_only) {
     write_tasks(abs, runs, out);
     ::close(lock);
