@@ -271,6 +271,7 @@ Command balayage_command() {
   c.transactional = false;
   c.positional = 1;
   c.run_alone = run_balayage;
+  c.undone = "les exécutions déjà complètes restent dans DIR/runs ; la même commande relancée les saute";
   return c;
 }
 
