@@ -1,13 +1,18 @@
-// taviron: the desktop program. `taviron [--home DIR]`: DIR is the program
-// folder holding data/ and sauv/, by default the executable's folder.
+// taviron: the desktop program. `taviron [--home DIR] [--exporter KIND FILE]`:
+// DIR is the program folder holding data/ and sauv/, by default the
+// executable's folder; --exporter saves one result chart as PNG or SVG
+// without showing a window, then ends.
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <utility>
 
 #include "gui/menu_f.h"
+#include "gui/result_menu.h"
 
 namespace fs = std::filesystem;
 
@@ -16,6 +21,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("TAVIRON"));
   fs::path home = fs::path(QCoreApplication::applicationDirPath().toStdString());
   QStringList args = QCoreApplication::arguments();
+  std::optional<std::pair<QString, QString>> exporter;
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--home")) {
       if (i + 1 >= args.size()) {
@@ -29,15 +35,32 @@ int main(int argc, char** argv) {
         std::cerr << "L'option --home attend un dossier : « " << text << " » n'en désigne aucun\n";
         return 2;
       }
+    } else if (args[i] == QLatin1String("--exporter")) {
+      if (i + 2 >= args.size()) {
+        std::cerr << "L'option --exporter attend un graphique (clients, scenarios, potentiels, nouveaux, "
+                     "historique) et un fichier .png ou .svg\n";
+        return 2;
+      }
+      exporter = std::make_pair(args[i + 1], args[i + 2]);
+      i += 2;
     } else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
-      std::cout << "Usage : taviron [--home DIR]\n"
-                   "  --home DIR   dossier du programme (contient data/ et sauv/) ; par défaut celui de "
-                   "l'exécutable\n";
+      std::cout
+          << "Usage : taviron [--home DIR] [--exporter GRAPHIQUE FICHIER]\n"
+             "  --home DIR   dossier du programme (contient data/ et sauv/) ; par défaut celui de "
+             "l'exécutable\n"
+             "  --exporter GRAPHIQUE FICHIER   enregistre le graphique (clients, scenarios, potentiels, "
+             "nouveaux, historique) en PNG ou SVG sans ouvrir de fenêtre\n";
       return 0;
     } else {
       std::cerr << "Option inconnue : " << args[i].toStdString() << "\n";
       return 2;
     }
+  }
+  if (exporter) {
+    QString error = taviron::gui::export_chart(home, exporter->first, exporter->second);
+    if (error.isEmpty()) return 0;
+    std::cerr << error.toStdString() << "\n";
+    return 1;
   }
   taviron::gui::Tmenu_f window(home);
   // Without a window manager "maximized" has no effect: start at the size of

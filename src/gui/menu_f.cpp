@@ -17,6 +17,7 @@
 #include "gui/param_repl_form.h"
 #include "gui/rep_sauv_form.h"
 #include "gui/restor_form.h"
+#include "gui/result_menu.h"
 #include "gui/strategy_menu.h"
 #include "gui/tree_canvas.h"
 #include "mainwindow/structure_edit_p.h"
@@ -114,6 +115,7 @@ Tmenu_f::Tmenu_f(std::filesystem::path program_folder, QWidget* parent)
   connect(canvas_, &TreeCanvas::panel_created, this, &Tmenu_f::connect_panel);
   build_menu();
   wire_strategy_commands(*this);
+  wire_result_commands(*this);
   apply_menu_states(startup_menu_states());
 }
 

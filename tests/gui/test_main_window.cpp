@@ -210,7 +210,7 @@ class MainWindowTest : public QObject {
     guitest::Home home;
     Tmenu_f w(home.path());
     QVERIFY(w.startup());
-    for (const char* name : {"Hist_req", "auto_stratg", "Result_req", "Moy_clt", "Chemin_clt"}) {
+    for (const char* name : {"auto_stratg"}) {
       dialogs.messages.clear();
       w.action(name)->setEnabled(true);
       w.action(name)->trigger();

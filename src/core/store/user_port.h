@@ -24,6 +24,16 @@ class UserPort {
   virtual void progress_step() {}
   // Hide the progress bar and the static text.
   virtual void progress_end() {}
+  // A campaign's display: the step bar ProgressBar1 (position 0, range
+  // 0..maximum) shown with ProgressBar2 (position 0) and the static text.
+  virtual void campaign_begin(int /*maximum*/, const std::string& /*text*/) {}
+  // ProgressBar1 advanced by one step / set to a position.
+  virtual void campaign_step() {}
+  virtual void campaign_position(int /*position*/) {}
+  // ProgressBar2 set to a position.
+  virtual void progress_position(int /*position*/) {}
+  // Hide both bars and the static text.
+  virtual void campaign_end() {}
 };
 
 // Records every message; answers input boxes from a queue, then with the default.
@@ -42,12 +52,19 @@ class RecordingUserPort : public UserPort {
   }
   void progress_begin(int, int, const std::string&) override { ++progress_runs; }
   void progress_step() override { ++progress_steps; }
+  void campaign_begin(int maximum, const std::string&) override {
+    campaign_maximum = maximum;
+    campaign_steps = 0;
+  }
+  void campaign_step() override { ++campaign_steps; }
 
   std::vector<std::string> messages;
   std::vector<std::string> prompts;
   std::vector<std::optional<std::string>> answers;  // nullopt = cancel
   int progress_runs = 0;
   int progress_steps = 0;
+  int campaign_maximum = -1;  // the last campaign's ProgressBar1 maximum
+  int campaign_steps = 0;     // its steps
 };
 
 }  // namespace taviron

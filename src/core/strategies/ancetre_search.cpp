@@ -237,21 +237,35 @@ std::vector<Heavy> heavy_clients(RunFrame& frame, int threshold) {
 
 }  // namespace
 
-void ancetre_item(RunFrame& frame, UserPort* progress) {
-  int seuil = frame.bd.settings.Seuil;
-  std::vector<Heavy> heavy = heavy_clients(frame, seuil);
+namespace {
+
+// The search over the heavy clients given (the rule of an item without heavy
+// client when there is none), then the lookup and the pricing.
+void place_and_price(RunFrame& frame, UserPort* progress, std::vector<Heavy> heavy) {
   if (heavy.empty()) {
     if (frame.protocol == Protocol::Rowa) frame.init_ancetre();
   } else {
-    // Without threshold every requester of the item takes part; Seuil itself
-    // is never changed.
-    if (frame.bd.settings.Seuil_anc) heavy = heavy_clients(frame, 0);
     Search search(frame, progress, std::move(heavy));
     search.trait_req();
   }
   ReplicaLookup lookup(frame.tree);
   lookup.reset(frame.column());
   frame.price_item(lookup);
+}
+
+}  // namespace
+
+void ancetre_item(RunFrame& frame, UserPort* progress) {
+  std::vector<Heavy> heavy = heavy_clients(frame, frame.bd.settings.Seuil);
+  // Without threshold every requester of the item takes part; Seuil itself
+  // is never changed.
+  if (!heavy.empty() && frame.bd.settings.Seuil_anc) heavy = heavy_clients(frame, 0);
+  place_and_price(frame, progress, std::move(heavy));
+}
+
+void ancetre_trait_req(RunFrame& frame, UserPort* progress) {
+  int threshold = frame.bd.settings.Seuil_anc ? 0 : frame.bd.settings.Seuil;
+  place_and_price(frame, progress, heavy_clients(frame, threshold));
 }
 
 RunOutcome ancetre_run(RunFrame& frame, UserPort* progress) {

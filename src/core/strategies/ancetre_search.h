@@ -15,6 +15,13 @@ class UserPort;
 // progress when it is not null (the ROWA module).
 void ancetre_item(RunFrame& frame, UserPort* progress);
 
+// The treatment of the current item as a campaign re-runs it: the search
+// over the requesters above Seuil (every requester when Seuil_anc is set),
+// without first testing that one is above Seuil; with no requester to serve,
+// the rule of an item without heavy client (root alone under ROWA, placement
+// unchanged under vote). Then the lookup and the pricing.
+void ancetre_trait_req(RunFrame& frame, UserPort* progress);
+
 // The run over nb_donne, results in Repanc of demande and interrog.
 RunOutcome ancetre_run(RunFrame& frame, UserPort* progress);
 

@@ -108,6 +108,11 @@ class RunFrame {
 
   // demande and client_pot, read once, in storage order.
   const std::vector<DemandRow>& demande();
+  // Replaces what demande() returns, for a caller that changes the workload
+  // in memory between runs (the campaigns); the store is not touched.
+  void set_demande(std::vector<DemandRow> rows) { demande_ = std::move(rows); }
+  // The kind of one row of demande() (after set_demande or a first read).
+  void set_demande_rw(std::size_t index, const std::string& rw) { (*demande_)[index].rw = rw; }
   std::vector<PotRow>& client_pot();
   // client_pot's row count per (client, item), counted by the store, read once;
   // empty exactly when client_pot is.

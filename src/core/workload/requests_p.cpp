@@ -9,6 +9,7 @@
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/ranked_pool.h"
 
 namespace taviron {
 
@@ -71,43 +72,6 @@ struct PoolRow {
   std::string dt;
 };
 
-// The rows still in the pool, in key order, with the k-th one found in log time.
-class Pool {
- public:
-  explicit Pool(std::vector<PoolRow> rows) : rows_(std::move(rows)), tree_(rows_.size() + 1, 0) {
-    for (std::size_t i = 0; i < rows_.size(); ++i) add(i, 1);
-    visible_ = static_cast<int>(rows_.size());
-  }
-  int visible() const { return visible_; }
-  // Index of the k-th visible row, 0-based.
-  std::size_t kth(int k) const {
-    std::size_t pos = 0;
-    std::size_t step = 1;
-    while (step * 2 <= rows_.size()) step *= 2;
-    int remaining = k + 1;
-    for (; step > 0; step /= 2) {
-      if (pos + step <= rows_.size() && tree_[pos + step] < remaining) {
-        pos += step;
-        remaining -= tree_[pos];
-      }
-    }
-    return pos;  // 0-based index of the row whose prefix count reaches k + 1
-  }
-  void hide(std::size_t i) {
-    add(i, -1);
-    --visible_;
-  }
-  const PoolRow& row(std::size_t i) const { return rows_[i]; }
-
- private:
-  void add(std::size_t i, int delta) {
-    for (std::size_t p = i + 1; p < tree_.size(); p += p & (~p + 1)) tree_[p] += delta;
-  }
-  std::vector<PoolRow> rows_;
-  std::vector<int> tree_;
-  int visible_ = 0;
-};
-
 }  // namespace
 
 ProbaResult proba(Tbd& bd, std::int64_t change_count) {
@@ -142,7 +106,7 @@ ProbaResult proba(Tbd& bd, std::int64_t change_count) {
       if (r.dt != "0") rows.push_back(std::move(r));
     }
   }
-  Pool pool(std::move(rows));
+  RankedPool pool(rows.size());
 
   Statement move_request =
       db.prepare("update interrog set Client=?, Pot='0' where Debut=? and RW=? and Client=?");
@@ -153,7 +117,7 @@ ProbaResult proba(Tbd& bd, std::int64_t change_count) {
   std::int64_t i = 0;
   while (pool.visible() > 0 && i < change_count) {
     std::size_t index = pool.kth(bd.random.uniform(pool.visible()));
-    const PoolRow r = pool.row(index);
+    const PoolRow r = rows[index];
     i += 1;
     if (!keys.contains({r.debut, r.rw, r.client})) {
       ++result.skipped;

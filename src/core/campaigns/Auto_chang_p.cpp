@@ -1,0 +1,102 @@
+#include "campaigns/Auto_chang_p.h"
+
+#include <cmath>
+
+#include "campaigns/Auto_strateg_p.h"
+#include "persistence/bd_files.h"
+#include "store/bd_p.h"
+#include "store/errors.h"
+#include "strategies/strategy_commands.h"
+#include "workload/requests_p.h"
+
+namespace taviron {
+
+namespace {
+
+const std::vector<ResultColumn> kColumns = {ResultColumn::Repcas, ResultColumn::Repcli, ResultColumn::Repper,
+                                            ResultColumn::Repanc};
+
+int pool_rows(Database& db) {
+  return static_cast<int>(value_int(db.scalar("select count(*) from client_pot where Dt<>'0'")));
+}
+
+}  // namespace
+
+void TAuto_chang_f::suite1(CampaignFrame& frame) {
+  run_dynamic_strategies(bd_, frame);
+  frame.sauvgarder("_6");
+}
+
+void TAuto_chang_f::suite2(CampaignFrame& frame) {
+  const std::pair<const char*, ResultColumn> steps[] = {{"_1", ResultColumn::Repcas},
+                                                        {"_2", ResultColumn::Repcli},
+                                                        {"_3", ResultColumn::Repper},
+                                                        {"_6", ResultColumn::Repanc}};
+  for (const auto& [suffix, column] : steps) {
+    frame.step();
+    frame.remplir(suffix);
+    frame.reevaluer(column, nullptr);
+  }
+}
+
+int TAuto_chang_f::progress_maximum(int campaign_max, int prob) {
+  return (static_cast<int>(std::trunc(static_cast<double>(campaign_max) / prob)) + 2) * 4;
+}
+
+CampaignOutcome TAuto_chang_f::tout() {
+  const int prob = bd_.settings.Prob;
+  if (prob < 1 || prob > 100)
+    throw UserError("La campagne ne peut pas avancer : le taux du changement doit être > 0 et <=100");
+  Database& db = bd_.db();
+  int campaign_max = ask_whole_number(bd_, kMaxTauxCaption, "100");
+  while (campaign_max < prob || campaign_max > 100)
+    campaign_max = ask_whole_number(bd_, kMaxTauxCaption, std::to_string(campaign_max));
+
+  CampaignOutcome out;
+  out.progress_maximum = progress_maximum(campaign_max, prob);
+  UserPort& ui = bd_.ui();
+  ui.campaign_begin(out.progress_maximum, kProgressText);
+  try {
+    std::optional<CampaignFrame> frame;
+    {
+      Transaction tx(db);
+      suite_req(bd_);
+      marquer_potentiels(bd_);
+      frame.emplace(bd_, protocol_of(bd_.settings.Rowa));
+      suite1(*frame);
+      ui.progress_position(100);
+      frame->capture_stored();
+      sauv(bd_, "_0");
+      select_potentiels(bd_, PotSource::interrog);
+      out.pot_count = pool_rows(db);
+      out.change_count = std::trunc(out.pot_count * (prob / 100.0));
+      tx.commit();
+    }
+    out.scenarios.push_back(frame->summary(0, 0, kColumns));
+    int rate = 0, n = 0;
+    while (rate <= campaign_max && pool_rows(db) > 0) {
+      rate += prob;
+      ++n;
+      Transaction tx(db);
+      proba(bd_, static_cast<std::int64_t>(out.change_count));
+      frame->reload_clients();
+      suite2(*frame);
+      frame->write_scenario(n);
+      tx.commit();
+      out.scenarios.push_back(frame->summary(n, rate, kColumns));
+    }
+    {
+      Transaction tx(db);
+      frame->finish();
+      select_potentiels(bd_, PotSource::demande);
+      tx.commit();
+    }
+  } catch (...) {
+    ui.campaign_end();
+    throw;
+  }
+  ui.campaign_end();
+  return out;
+}
+
+}  // namespace taviron

@@ -1,0 +1,39 @@
+#include "campaigns/Auto_placem_p.h"
+
+#include "store/bd_p.h"
+#include "strategies/ancetre_search.h"
+
+namespace taviron {
+
+void TAuto_placem_f::suite1(CampaignFrame& frame) {
+  RunFrame& run = frame.run();
+  frame.step();
+  frame.remplir_from_file("_4");
+  run_items(run, nullptr, "Repale", true);
+  frame.step();
+  frame.remplir_from_file("_5");
+  run_items(run, nullptr, "Repale2", true);
+  frame.step();
+  ancetre_run(run, frame.ancestor_progress());
+}
+
+void TAuto_placem_f::suite2(CampaignFrame& frame) {
+  frame.step();
+  frame.remplir("_4");
+  frame.reevaluer(ResultColumn::Repale, &changed_items_);
+  frame.step();
+  frame.remplir("_5");
+  frame.reevaluer(ResultColumn::Repale2, &changed_items_);
+  frame.step();
+  frame.reevaluer_ancetre(changed_items_);
+}
+
+int TAuto_placem_f::progress_maximum(int campaign_max, int items, int nb_ecr) const {
+  return scenarios_for(campaign_max, items, nb_ecr) * 3 + 6;
+}
+
+std::vector<ResultColumn> TAuto_placem_f::columns() const {
+  return {ResultColumn::Repale, ResultColumn::Repale2, ResultColumn::Repanc};
+}
+
+}  // namespace taviron

@@ -1,0 +1,58 @@
+#include "campaigns/Auto_strateg_p.h"
+
+#include "store/bd_p.h"
+#include "strategies/ancetre_search.h"
+#include "strategies/casc_p.h"
+#include "strategies/clt_p.h"
+#include "strategies/commun_p.h"
+
+namespace taviron {
+
+void run_dynamic_strategies(Tbd& bd, CampaignFrame& frame) {
+  RunFrame& run = frame.run();
+  const int seuil = bd.settings.Seuil;
+  const int h = bd.ctx.seuil_cousins;
+  frame.step();
+  run.initialiser();
+  run_items(
+      run, [seuil](RunFrame& f) { return Tcasc_f::placer_cascade(f, seuil); }, "Repcas", false);
+  frame.sauvgarder("_1");
+  frame.step();
+  run.initialiser();
+  run_items(
+      run, [](RunFrame& f) { return Tclt_f::placer_client(f); }, "Repcli", false);
+  frame.sauvgarder("_2");
+  frame.step();
+  run.initialiser();
+  run_items(
+      run, [h](RunFrame& f) { return Tcommun_f::placer_commun(f, h); }, "Repper", false);
+  frame.sauvgarder("_3");
+  frame.step();
+  ancetre_run(run, frame.ancestor_progress());
+}
+
+void TAuto_strateg_f::suite1(CampaignFrame& frame) { run_dynamic_strategies(bd_, frame); }
+
+void TAuto_strateg_f::suite2(CampaignFrame& frame) {
+  frame.step();
+  frame.remplir("_1");
+  frame.reevaluer(ResultColumn::Repcas, &changed_items_);
+  frame.step();
+  frame.remplir("_2");
+  frame.reevaluer(ResultColumn::Repcli, &changed_items_);
+  frame.step();
+  frame.remplir("_3");
+  frame.reevaluer(ResultColumn::Repper, &changed_items_);
+  frame.step();
+  frame.reevaluer_ancetre(changed_items_);
+}
+
+int TAuto_strateg_f::progress_maximum(int campaign_max, int items, int nb_ecr) const {
+  return (scenarios_for(campaign_max, items, nb_ecr) + 2) * 4;
+}
+
+std::vector<ResultColumn> TAuto_strateg_f::columns() const {
+  return {ResultColumn::Repcas, ResultColumn::Repcli, ResultColumn::Repper, ResultColumn::Repanc};
+}
+
+}  // namespace taviron

@@ -1,0 +1,51 @@
+// TAuto_strateg_f, the strategy campaign: the four dynamic strategies once
+// on the workload (phase 1, interrog_0.db), then scenarios in which more
+// reads become writes, the three saved placements and the best ancestor
+// re-priced for the changed items (interrog_<n>.db). The command
+// "&Stratégies" (campaign_commands) runs tout or potentiel.
+#pragma once
+
+#include <vector>
+
+#include "campaigns/read_campaign.h"
+
+namespace taviron {
+
+class Tbd;
+
+// The first three steps of phase 1, shared with the change campaign: for
+// cascade, best client and common parent (cousins threshold of the context)
+// in turn, a ProgressBar1 step, initialiser, the run and sauvgarder "_1",
+// "_2", "_3"; then a step and the best-ancestor run from the common-parent
+// placement.
+void run_dynamic_strategies(Tbd& bd, CampaignFrame& frame);
+
+class TAuto_strateg_f : public ReadCampaignModule {
+ public:
+  inline static const char* const kCaption = "Simulation automatique des stratégies";
+
+  explicit TAuto_strateg_f(Tbd& bd) : bd_(bd) {}
+
+  // Phase 1: initialiser and the cascade run, sauvgarder "_1"; the same with
+  // best client ("_2") and common parent (cousins threshold of the context,
+  // "_3"); then the best-ancestor run from the common-parent placement.
+  void suite1(CampaignFrame& frame) override;
+  // A scenario: each saved placement back ("_1", "_2", "_3") and reevaluer
+  // into Repcas, Repcli, Repper for the flagged items; then
+  // reevaluer_ancetre.
+  void suite2(CampaignFrame& frame) override;
+  ChangedItems& changed_items() override { return changed_items_; }
+  // (Trunc(campaign_max / (items x nb_ecr)) + 2) x 4.
+  int progress_maximum(int campaign_max, int items, int nb_ecr) const override;
+  std::vector<ResultColumn> columns() const override;
+
+  // The campaign over the reads of all clients / of potential clients.
+  CampaignOutcome tout() { return run_read_campaign(bd_, *this, ReadPool::demande); }
+  CampaignOutcome potentiel() { return run_read_campaign(bd_, *this, ReadPool::client_pot); }
+
+ private:
+  Tbd& bd_;
+  ChangedItems changed_items_{};
+};
+
+}  // namespace taviron

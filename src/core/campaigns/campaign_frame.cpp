@@ -1,0 +1,319 @@
+#include "campaigns/campaign_frame.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "persistence/bd_files.h"
+#include "store/bd_p.h"
+#include "store/cherche_clt_repliq.h"
+#include "store/errors.h"
+#include "store/row_batch.h"
+#include "store/schema.h"
+#include "strategies/ancetre_search.h"
+
+namespace taviron {
+
+namespace {
+
+constexpr const char* kColumnNames[kResultColumns] = {"Repcas", "Repcli", "Repper",
+                                                      "Repanc", "Repale", "Repale2"};
+
+int item_flag(const std::string& dt) {
+  if (dt.size() != 1 || dt[0] < '1' || dt[0] > '4') return -1;
+  return dt[0] - '1';
+}
+
+}  // namespace
+
+const char* column_name(ResultColumn column) { return kColumnNames[static_cast<int>(column)]; }
+
+void set_flag(ChangedItems& flags, const std::string& dt) {
+  int k = item_flag(dt);
+  if (k >= 0) flags[static_cast<std::size_t>(k)] = true;
+}
+
+bool flag_set(const ChangedItems& flags, const std::string& dt) {
+  int k = item_flag(dt);
+  return k >= 0 && flags[static_cast<std::size_t>(k)];
+}
+
+CampaignFrame::CampaignFrame(Tbd& bd, Protocol protocol) : bd_(bd), frame_(bd, protocol) {
+  Statement st =
+      bd_.db().prepare("select rowid, Debut, RW, Client, Dt from demande order by Debut, RW, Client");
+  std::vector<DemandRow> rows;
+  while (st.step()) {
+    WorkloadRow r{st.column_int(0), st.column_is_null(1) ? 0 : st.column_int(1), st.column_text(2),
+                  st.column_text(3), st.column_text(4)};
+    rows.push_back({r.client, r.rw, r.dt});
+    demande_by_key_.emplace(key(r.debut, r.rw, r.client), demande_.size());
+    demande_.push_back(std::move(r));
+  }
+  if (!demande_.empty()) offset_ = demande_.back().debut + 1;
+  for (const WorkloadRow& r : demande_) demande_stored_rw_.push_back(r.rw);
+  // The frame reads demande in the same order, so that a row has one index.
+  frame_.set_demande(std::move(rows));
+}
+
+UserPort* CampaignFrame::ancestor_progress() { return protocol() == Protocol::Rowa ? &bd_.ui() : nullptr; }
+
+void CampaignFrame::step() { bd_.ui().campaign_step(); }
+
+Placement CampaignFrame::placement() const {
+  Placement p;
+  p.reserve(frame_.tree.nodes.size());
+  for (const GridNode& n : frame_.tree.nodes) p.push_back(n.d);
+  return p;
+}
+
+void CampaignFrame::set_placement(const Placement& p) {
+  for (std::size_t n = 0; n < p.size() && n < frame_.tree.nodes.size(); ++n)
+    for (int k = 0; k < 4; ++k)
+      if (frame_.state(static_cast<int>(n), k) != p[n][static_cast<std::size_t>(k)])
+        frame_.set_state(static_cast<int>(n), k, p[n][static_cast<std::size_t>(k)]);
+}
+
+void CampaignFrame::sauvgarder(const std::string& suffix) {
+  taviron::sauvgarder(bd_, suffix);
+  placements_[suffix] = placement();
+}
+
+void CampaignFrame::remplir_from_file(const std::string& suffix) {
+  taviron::remplir(bd_, suffix);
+  Placement p(frame_.tree.nodes.size(), {-1, -1, -1, -1});
+  Statement st = bd_.db().prepare("select Noeud, D1, D2, D3, D4 from distrib");
+  while (st.step()) {
+    int n = frame_.tree.index_of(st.column_text(0));
+    if (n < 0) continue;
+    for (int k = 0; k < 4; ++k)
+      p[static_cast<std::size_t>(n)][static_cast<std::size_t>(k)] =
+          st.column_is_null(k + 1) ? -1 : static_cast<int>(st.column_int(k + 1));
+  }
+  set_placement(p);
+  placements_[suffix] = std::move(p);
+}
+
+void CampaignFrame::remplir(const std::string& suffix) {
+  auto it = placements_.find(suffix);
+  if (it == placements_.end()) throw UserError("Aucun placement distrib" + suffix + " n'a été gardé");
+  set_placement(it->second);
+}
+
+std::string CampaignFrame::key(std::int64_t debut, const std::string& rw, const std::string& client) {
+  return std::to_string(debut) + '\x1f' + rw + '\x1f' + client;
+}
+
+void CampaignFrame::capture_stored() {
+  std::unordered_map<std::int64_t, std::size_t> index;
+  for (std::size_t i = 0; i < frame_.interrog.size(); ++i) index.emplace(frame_.interrog[i].rowid, i);
+  results_.assign(frame_.interrog.size(), {});
+  stored_.assign(frame_.interrog.size(), {});
+  interrog_debut_.assign(frame_.interrog.size(), 0);
+  interrog_rw_.assign(frame_.interrog.size(), {});
+  interrog_client_.assign(frame_.interrog.size(), {});
+  interrog_by_key_.clear();
+  rows_of_item_.clear();
+  Statement st = bd_.db().prepare(
+      "select rowid, Debut, RW, Client, Rep, Dest, Repcas, Repcli, Repper, Repanc, Repale, Repale2, Dt "
+      "from interrog");
+  while (st.step()) {
+    auto it = index.find(st.column_int(0));
+    if (it == index.end()) continue;
+    std::size_t i = it->second;
+    Stored& s = stored_[i];
+    s.rw = st.column_text(2);
+    s.rep = st.column(4);
+    s.dest = st.column(5);
+    for (int c = 0; c < kResultColumns; ++c) s.results[static_cast<std::size_t>(c)] = st.column(6 + c);
+    results_[i] = s.results;
+    interrog_debut_[i] = st.column_is_null(1) ? 0 : st.column_int(1);
+    interrog_rw_[i] = s.rw;
+    interrog_client_[i] = st.column_text(3);
+    interrog_by_key_.emplace(key(interrog_debut_[i], s.rw, interrog_client_[i]), i);
+    rows_of_item_[st.column_text(12)].push_back(i);
+  }
+  stored_placement_ = placement();
+  captured_ = true;
+}
+
+std::optional<std::size_t> CampaignFrame::interrog_row(std::int64_t debut, const std::string& rw,
+                                                       const std::string& client) {
+  auto it = interrog_by_key_.find(key(debut, rw, client));
+  if (it == interrog_by_key_.end()) return std::nullopt;
+  return it->second;
+}
+
+void CampaignFrame::set_interrog_write(std::size_t row) {
+  interrog_by_key_.erase(key(interrog_debut_[row], interrog_rw_[row], interrog_client_[row]));
+  interrog_rw_[row] = "1";
+  frame_.interrog[row].rw = RequestRow::Kind::write;
+  interrog_by_key_.emplace(key(interrog_debut_[row], interrog_rw_[row], interrog_client_[row]), row);
+}
+
+std::string CampaignFrame::change_demande(std::size_t i) {
+  WorkloadRow& r = demande_[i];
+  if (auto row = interrog_row(r.debut + offset_, r.rw, r.client)) set_interrog_write(*row);
+  demande_by_key_.erase(key(r.debut, r.rw, r.client));
+  r.rw = "1";
+  demande_by_key_.emplace(key(r.debut, r.rw, r.client), i);
+  frame_.set_demande_rw(i, r.rw);
+  return r.dt;
+}
+
+const std::vector<std::size_t>& CampaignFrame::pot_order() {
+  if (!pot_order_) {
+    std::vector<PotRow>& pot = frame_.client_pot();
+    pot_order_.emplace(pot.size());
+    for (std::size_t i = 0; i < pot.size(); ++i) {
+      (*pot_order_)[i] = i;
+      pot_stored_rw_.push_back(pot[i].rw);
+    }
+    std::sort(pot_order_->begin(), pot_order_->end(), [&](std::size_t a, std::size_t b) {
+      return std::tie(pot[a].debut, pot[a].rw, pot[a].client) <
+             std::tie(pot[b].debut, pot[b].rw, pot[b].client);
+    });
+  }
+  return *pot_order_;
+}
+
+std::string CampaignFrame::change_pot(std::size_t i) {
+  pot_order();
+  PotRow& p = frame_.client_pot()[i];
+  auto d = demande_by_key_.find(key(p.debut, p.rw, p.client));
+  if (d != demande_by_key_.end()) {
+    std::size_t k = d->second;
+    WorkloadRow& r = demande_[k];
+    demande_by_key_.erase(d);
+    r.rw = "1";
+    demande_by_key_.emplace(key(r.debut, r.rw, r.client), k);
+    frame_.set_demande_rw(k, r.rw);
+  }
+  if (auto row = interrog_row(p.debut + offset_, p.rw, p.client)) set_interrog_write(*row);
+  p.rw = "1";
+  return p.dt;
+}
+
+void CampaignFrame::reload_clients() {
+  std::unordered_map<std::int64_t, std::size_t> index;
+  for (std::size_t i = 0; i < frame_.interrog.size(); ++i) index.emplace(frame_.interrog[i].rowid, i);
+  Statement st = bd_.db().prepare("select rowid, Client from interrog");
+  while (st.step()) {
+    auto it = index.find(st.column_int(0));
+    if (it == index.end()) continue;
+    std::size_t i = it->second;
+    std::string client = st.column_text(1);
+    if (client == interrog_client_[i]) continue;
+    interrog_by_key_.erase(key(interrog_debut_[i], interrog_rw_[i], interrog_client_[i]));
+    interrog_client_[i] = std::move(client);
+    interrog_by_key_.emplace(key(interrog_debut_[i], interrog_rw_[i], interrog_client_[i]), i);
+    int node = frame_.tree.index_of(interrog_client_[i]);
+    frame_.interrog[i].pos = node < 0 ? -1 : frame_.client_pos(node);
+  }
+}
+
+void CampaignFrame::store_rep(const std::string& dt, ResultColumn column) {
+  auto it = rows_of_item_.find(dt);
+  if (it == rows_of_item_.end()) return;
+  for (std::size_t i : it->second) results_[i][static_cast<std::size_t>(column)] = frame_.rep_value(i);
+}
+
+void CampaignFrame::reevaluer(ResultColumn column, const ChangedItems* flags) {
+  ReplicaLookup lookup(frame_.tree);
+  for (const std::string& dt : frame_.items) {
+    if (flags && !flag_set(*flags, dt)) continue;
+    frame_.begin_item(dt);
+    lookup.reset(frame_.column());
+    frame_.price_item(lookup);
+    store_rep(dt, column);
+  }
+}
+
+void CampaignFrame::reevaluer_ancetre(const ChangedItems& flags) {
+  for (const std::string& dt : frame_.items) {
+    if (!flag_set(flags, dt)) continue;
+    frame_.begin_item(dt);
+    ancetre_trait_req(frame_, ancestor_progress());
+    store_rep(dt, ResultColumn::Repanc);
+  }
+}
+
+void CampaignFrame::write_scenario(int n) {
+  if (!captured_) throw StoreError("Campagne : l'état de la phase 1 n'a pas été relevé");
+  Database& db = bd_.db();
+  {
+    RowBatch rows = RowBatch::update(db, "demande", "rowid", {"RW"});
+    for (std::size_t i = 0; i < demande_.size(); ++i) {
+      if (demande_[i].rw == demande_stored_rw_[i]) continue;
+      rows.add({demande_[i].rowid, demande_[i].rw});
+      demande_stored_rw_[i] = demande_[i].rw;
+    }
+    rows.flush();
+  }
+  if (pot_order_) {
+    RowBatch rows = RowBatch::update(db, "client_pot", "rowid", {"Rw"});
+    std::vector<PotRow>& pot = frame_.client_pot();
+    for (std::size_t i = 0; i < pot.size(); ++i) {
+      if (pot[i].rw == pot_stored_rw_[i]) continue;
+      rows.add({pot[i].rowid, pot[i].rw.str()});
+      pot_stored_rw_[i] = pot[i].rw;
+    }
+    rows.flush();
+  }
+  {
+    RowBatch rows = RowBatch::update(db, "distrib", "Ordre", {"D1", "D2", "D3", "D4"});
+    Placement now = placement();
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      if (i < stored_placement_.size() && now[i] == stored_placement_[i]) continue;
+      const auto& d = now[i];
+      rows.add({std::int64_t{frame_.tree.nodes[i].ordre}, std::int64_t{d[0]}, std::int64_t{d[1]},
+                std::int64_t{d[2]}, std::int64_t{d[3]}});
+    }
+    rows.flush();
+    stored_placement_ = std::move(now);
+  }
+  {
+    std::vector<std::string> cols = {"RW", "Rep", "Dest"};
+    for (const char* c : kColumnNames) cols.push_back(c);
+    RowBatch rows = RowBatch::update(db, "interrog", "rowid", cols);
+    std::vector<Value> row;
+    for (std::size_t i = 0; i < frame_.interrog.size(); ++i) {
+      Stored& s = stored_[i];
+      Value rep = frame_.rep_value(i), dest = frame_.dest_value(i);
+      if (interrog_rw_[i] == s.rw && rep == s.rep && dest == s.dest && results_[i] == s.results) continue;
+      row.assign({frame_.interrog[i].rowid, interrog_rw_[i], rep, dest});
+      for (const Value& v : results_[i]) row.push_back(v);
+      rows.add(row);
+      s.rw = interrog_rw_[i];
+      s.rep = std::move(rep);
+      s.dest = std::move(dest);
+      s.results = results_[i];
+    }
+    rows.flush();
+  }
+  sauv(bd_, "_" + std::to_string(n));
+}
+
+void CampaignFrame::finish() {
+  if (is_replica_column(bd_.ctx.cur_data_col)) cherche_clt_repliq(bd_);
+}
+
+std::optional<double> CampaignFrame::average(ResultColumn column) const {
+  double sum = 0;
+  std::int64_t count = 0;
+  for (const auto& r : results_) {
+    const Value& v = r[static_cast<std::size_t>(column)];
+    if (is_null(v)) continue;
+    sum += value_float(v);
+    ++count;
+  }
+  if (count == 0) return std::nullopt;
+  return sum / static_cast<double>(count);
+}
+
+ScenarioSummary CampaignFrame::summary(int number, int progress,
+                                       const std::vector<ResultColumn>& columns) const {
+  ScenarioSummary s{number, progress, {}};
+  for (ResultColumn c : columns) s.averages.emplace_back(column_name(c), average(c));
+  return s;
+}
+
+}  // namespace taviron

@@ -1,0 +1,158 @@
+// CampaignFrame: the in-memory state of one automatic campaign, built on a
+// RunFrame — the workload in key order, the placements the campaign saved,
+// the result columns of every interrog row and what the store last received
+// — so that a scenario re-prices only its changed items and writes only the
+// rows that differ, once, with its scenario file. Auto_strateg_p,
+// Auto_placem_p and Auto_chang_p drive it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "strategies/run_frame.h"
+
+namespace taviron {
+
+class Tbd;
+class UserPort;
+
+// The result columns a campaign fills, in the order of interrog.
+enum class ResultColumn { Repcas, Repcli, Repper, Repanc, Repale, Repale2 };
+inline constexpr int kResultColumns = 6;
+const char* column_name(ResultColumn column);
+
+// One flag per data item "1".."4": the items with a changed request.
+using ChangedItems = std::array<bool, 4>;
+// Sets the flag of dt; an item outside "1".."4" has none.
+void set_flag(ChangedItems& flags, const std::string& dt);
+bool flag_set(const ChangedItems& flags, const std::string& dt);
+
+// A placement of every item: the replica states D1..D4, in tree order.
+using Placement = std::vector<std::array<int, 4>>;
+
+// One request of demande, in key order (Debut, RW, Client).
+struct WorkloadRow {
+  std::int64_t rowid = 0;
+  std::int64_t debut = 0;
+  std::string rw;
+  std::string client;
+  std::string dt;
+};
+
+// What a campaign reports of one scenario.
+struct ScenarioSummary {
+  int number = 0;
+  int progress = 0;  // reads changed so far, or the change rate reached
+  std::vector<std::pair<std::string, std::optional<double>>>
+      averages;  // column, mean over the rows with a value
+};
+
+class CampaignFrame {
+ public:
+  // Reads distrib, nb_donne, interrog (the RunFrame) and demande in key order.
+  CampaignFrame(Tbd& bd, Protocol protocol);
+
+  Tbd& bd() { return bd_; }
+  RunFrame& run() { return frame_; }
+  Protocol protocol() const { return frame_.protocol; }
+  // ProgressBar2's port for the best-ancestor treatment: the window under
+  // ROWA, none under majority vote.
+  UserPort* ancestor_progress();
+
+  // ProgressBar1: one step.
+  void step();
+
+  // sauvgarder(suffix) of the store, and the frame's placement kept in
+  // memory under that suffix.
+  void sauvgarder(const std::string& suffix);
+  // remplir(suffix) of the store (its message when the file cannot be
+  // read), then the replica columns of distrib read into the frame and kept
+  // under that suffix.
+  void remplir_from_file(const std::string& suffix);
+  // The placement kept under suffix back into the frame, every item.
+  // UserError when none was kept.
+  void remplir(const std::string& suffix);
+
+  // Once phase 1 has written its runs: the interrog rows (keys, kinds,
+  // response columns) and the placement as the store now holds them become
+  // what later scenarios are compared with.
+  void capture_stored();
+
+  // Prices the placement in the frame for every item of nb_donne whose flag
+  // is set (every item when flags is null) and stores each item's Rep in the
+  // column, on that item's rows only.
+  void reevaluer(ResultColumn column, const ChangedItems* flags);
+  // The best-ancestor treatment again for every flagged item, from the
+  // changed demande, Rep stored in Repanc on the item's rows.
+  void reevaluer_ancetre(const ChangedItems& flags);
+
+  // The replay offset: the greatest Debut of demande plus 1 (1 when empty).
+  std::int64_t offset() const { return offset_; }
+  const std::vector<WorkloadRow>& demande() const { return demande_; }
+  // Turns the read demande()[i] into a write, with its interrog copy (key
+  // Debut + offset, "0", Client) when there is one. Returns its Dt.
+  std::string change_demande(std::size_t i);
+  // client_pot's rows in key order (indices into run().client_pot()).
+  const std::vector<std::size_t>& pot_order();
+  // Turns the potential read run().client_pot()[i] into a write: its
+  // demande row (key Debut, Rw, Client) and its interrog copy when they
+  // exist, then the client_pot row. Returns its Dt.
+  std::string change_pot(std::size_t i);
+  // After a change step wrote new clients into interrog: the frame's
+  // requesters read again.
+  void reload_clients();
+
+  // Writes every difference with the store — kinds of demande and
+  // client_pot, replica columns of distrib, RW, Rep, Dest and the result
+  // columns of interrog — then sauv("_" + n). Runs inside the caller's
+  // transaction, which commits the scenario.
+  void write_scenario(int n);
+  // The replica lookup of the last item on the placement left, so that the
+  // clients' paths in distrib follow it.
+  void finish();
+
+  // Mean of a result column over the rows with a value.
+  std::optional<double> average(ResultColumn column) const;
+  ScenarioSummary summary(int number, int progress, const std::vector<ResultColumn>& columns) const;
+
+ private:
+  struct Stored {
+    std::string rw;
+    Value rep, dest;
+    std::array<Value, kResultColumns> results;
+  };
+  Placement placement() const;
+  void set_placement(const Placement& placement);
+  void store_rep(const std::string& dt, ResultColumn column);
+  static std::string key(std::int64_t debut, const std::string& rw, const std::string& client);
+  std::optional<std::size_t> interrog_row(std::int64_t debut, const std::string& rw,
+                                          const std::string& client);
+  void set_interrog_write(std::size_t row);
+
+  Tbd& bd_;
+  RunFrame frame_;
+  std::int64_t offset_ = 1;
+  std::vector<WorkloadRow> demande_;
+  std::vector<std::string> demande_stored_rw_;
+  std::unordered_map<std::string, std::size_t> demande_by_key_;
+  std::map<std::string, Placement> placements_;
+  // interrog, by the frame's row index.
+  std::vector<std::array<Value, kResultColumns>> results_;
+  std::vector<Stored> stored_;
+  std::unordered_map<std::string, std::size_t> interrog_by_key_;
+  std::vector<std::int64_t> interrog_debut_;  // key and texts of each row, as the store holds them
+  std::vector<std::string> interrog_rw_;
+  std::vector<std::string> interrog_client_;
+  std::map<std::string, std::vector<std::size_t>> rows_of_item_;
+  Placement stored_placement_;
+  std::optional<std::vector<std::size_t>> pot_order_;
+  std::vector<std::string> pot_stored_rw_;
+  bool captured_ = false;
+};
+
+}  // namespace taviron

@@ -1,0 +1,140 @@
+// `taviron-cli campagne`: a seeded experiment through the three campaigns,
+// compared with the checked-in transcript (timing lines aside), the same
+// scenario files from two runs with the same seed, and the refusals that
+// come before anything is written.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "store/database.h"
+#include "support/fixtures.h"
+
+namespace taviron::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+CliResult run_in(const TempHome& home, std::vector<std::string> words) {
+  std::vector<std::string> args = {"--home", home.path().string(), "--seed", "11"};
+  args.insert(args.end(), words.begin(), words.end());
+  return run_cli(args);
+}
+
+// The output without its last line, the timing line, which follows the clock.
+std::string without_timing(const std::string& out) {
+  std::string s = out;
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  auto last = s.rfind('\n');
+  std::string timing = last == std::string::npos ? s : s.substr(last + 1);
+  EXPECT_EQ(timing.size(), std::string("12:00:00 - 12:00:00    00:00:00").size()) << timing;
+  return last == std::string::npos ? "" : s.substr(0, last + 1);
+}
+
+const std::vector<std::vector<std::string>> kSetup = {
+    {"structure", "--niveaux", "4", "--repliq", "0,1,2"},
+    {"requetes", "--moyenne", "12"},
+    {"parametres", "--seuil", "5", "--ecriture", "tous"},
+};
+
+// Every row of every scenario file of a folder, as text.
+std::string scenario_rows(const fs::path& dir) {
+  std::string out;
+  for (int n = 0;; ++n) {
+    fs::path f = dir / ("interrog_" + std::to_string(n) + ".db");
+    if (!fs::exists(f)) break;
+    auto db = Database::open(f, OpenMode::ReadOnly);
+    Statement st = db->prepare("select * from interrog order by Debut, RW, Client");
+    while (st.step()) {
+      for (int i = 0; i < st.column_count(); ++i) out += value_text(st.column(i)) + "|";
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+std::string run_experiment(const TempHome& home) {
+  std::string transcript;
+  auto step = [&](const std::vector<std::string>& words, bool campaign) {
+    CliResult r = run_in(home, words);
+    EXPECT_EQ(r.exit_code, 0) << words[0] << ": " << r.err;
+    transcript += "$";
+    for (const auto& w : words) transcript += " " + w;
+    transcript += "\n" + (campaign ? without_timing(r.out) : std::string());
+  };
+  for (const auto& s : kSetup) step(s, false);
+  step({"campagne", "strategies", "--dossier", "1", "--max", "12", "--seuil-cousins", "4"}, true);
+  step({"parametres", "--ecriture", "potentiels"}, false);
+  step({"campagne", "strategies", "--dossier", "2", "--max", "6"}, true);
+  step({"parametres", "--famille", "placements", "--ecriture", "tous", "--coherence", "vote"}, false);
+  step({"sauver", "placement1"}, false);
+  step({"simuler", "cascade"}, false);
+  step({"sauver", "placement2"}, false);
+  step({"campagne", "placements", "--dossier", "3", "--max", "9"}, true);
+  step({"parametres", "--famille", "changement", "--taux", "25", "--coherence", "rowa"}, false);
+  step({"campagne", "changement", "--dossier", "4", "--max", "60"}, true);
+  return transcript;
+}
+
+TEST(CampagneCli, SeededExperimentMatchesTheTranscriptAndRepeats) {
+  TempHome home, again;
+  std::string transcript = run_experiment(home);
+  const auto expected_file = fs::path(TAVIRON_TEST_DATA) / "campagne_cli_scenario.txt";
+  if (std::getenv("TAVIRON_UPDATE_EXPECTED")) std::ofstream(expected_file, std::ios::binary) << transcript;
+  EXPECT_EQ(transcript, read_text(expected_file));
+
+  EXPECT_EQ(run_experiment(again), transcript);
+  for (const char* dir : {"rowa/1", "rowa/2", "vote/3", "rowa/4"}) {
+    std::string rows = scenario_rows(home.path() / "sauv" / "result" / dir);
+    EXPECT_FALSE(rows.empty()) << dir;
+    EXPECT_EQ(scenario_rows(again.path() / "sauv" / "result" / dir), rows) << dir;
+  }
+}
+
+TEST(CampagneCli, RefusalsComeBeforeAnythingIsWritten) {
+  TempHome home;
+  for (const auto& s : kSetup) ASSERT_EQ(run_in(home, s).exit_code, 0);
+  ASSERT_EQ(run_in(home, {"parametres", "--famille", "changement", "--taux", "30"}).exit_code, 0);
+  const struct {
+    std::vector<std::string> words;
+    std::string message;
+  } refusals[] = {
+      {{"campagne", "changement", "--dossier", "1", "--max", "120"}, "entre 30 et 100"},
+      {{"campagne", "changement", "--dossier", "1", "--max", "20"}, "entre 30 et 100"},
+      {{"campagne", "strategies", "--dossier", "1", "--max", "douze"}, "Nombre invalide"},
+      {{"campagne", "strategies", "--max", "3"}, "--dossier"},
+      {{"campagne", "strategies", "--dossier", "x"}, "répertoire invalide"},
+      {{"campagne", "strategies", "--dossier", "1", "--seuil-cousins", "9"}, "ne doit pas dépasser"},
+      {{"campagne", "placements", "--dossier", "1", "--seuil-cousins", "2"}, "--seuil-cousins"},
+      {{"campagne", "tout", "--dossier", "1"}, "Campagne inconnue"},
+  };
+  for (const auto& r : refusals) {
+    CliResult out = run_in(home, r.words);
+    EXPECT_EQ(out.exit_code, 1) << r.words[1];
+    EXPECT_NE(out.err.find(r.message), std::string::npos) << out.err;
+    EXPECT_TRUE(out.out.empty()) << out.out;
+  }
+  EXPECT_FALSE(fs::exists(home.path() / "sauv" / "result")) << "no results folder was made";
+}
+
+TEST(CampagneCli, ChangeCountZeroRunsWithAWarningLine) {
+  TempHome home;
+  for (const auto& s : kSetup) ASSERT_EQ(run_in(home, s).exit_code, 0);
+  {
+    auto db = Database::open(home.path() / "data" / "simul.db");
+    db->exec("update entete set Prob=1, Simul=2");
+    db->exec("delete from client_pot");
+  }
+  // A threshold no client passes: no potential request, so nothing can move.
+  {
+    auto db = Database::open(home.path() / "data" / "simul.db");
+    db->exec("update entete set Seuil=1000");
+  }
+  CliResult r =
+      run_in(home, {"campagne", "changement", "--dossier", "5", "--max", "2", "--seuil-cousins", "3"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("étapes : 16\nattention : aucune requête ne sera déplacée", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("scénario 0 : taux 0 %"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace taviron::test
