@@ -47,7 +47,8 @@ void write_bytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-const char* const kLoadedTables[] = {"distrib", "niveau", "demande", "interrog", "entete", "client_pot", "nb_donne"};
+const char* const kLoadedTables[] = {"distrib", "niveau",     "demande", "interrog",
+                                     "entete",  "client_pot", "nb_donne"};
 
 [[noreturn]] void fail(const std::string& why) {
   std::fprintf(stderr, "propriété violée : %s\n", why.c_str());
@@ -169,10 +170,16 @@ class Target {
   std::map<std::string, std::string> base_data_;
 };
 
+Target* the_target = nullptr;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Target* target = new Target();  // lives for the whole run
-  target->run(data, size);
+  if (!the_target) {
+    // Lives for the whole run; its home goes when the fuzzer exits.
+    the_target = new Target();
+    std::atexit([] { delete the_target; });
+  }
+  the_target->run(data, size);
   return 0;
 }

@@ -56,9 +56,10 @@ int main(int argc, char** argv) {
   };
   for (std::size_t slot = 0; slot < files.size(); ++slot) {
     const fs::path file = fuzz::save_folder(home) / files[slot];
-    const std::string table = files[slot].rfind("distrib", 0) == 0   ? "distrib"
-                              : files[slot].rfind("interrog", 0) == 0 ? "interrog"
-                                                                       : files[slot].substr(0, files[slot].size() - 3);
+    const std::string table = files[slot].rfind("distrib", 0) == 0 ? "distrib"
+                              : files[slot].rfind("interrog", 0) == 0
+                                  ? "interrog"
+                                  : files[slot].substr(0, files[slot].size() - 3);
     const std::string whole = read_bytes(file);
     seed(slot, "entier", whole);
     seed(slot, "vide", "");
@@ -66,14 +67,15 @@ int main(int argc, char** argv) {
     seed(slot, "en-tete", whole.substr(0, 100));
     seed(slot, "texte", "ceci n'est pas une table\n");
     seed(slot, "autre-table", altered(file, "alter table " + table + " rename to autre"));
-    const std::string bad_type = table == "distrib"    ? "update distrib set Pere='39' where Ordre=1"
-                                 : table == "niveau"   ? "update niveau set Nb_noeud='beaucoup'"
-                                 : table == "entete"   ? "update entete set Seuil='six'"
-                                 : table == "demande"  ? "update demande set Dt='x'"
-                                                       : "update interrog set Debut='abc'";
+    const std::string bad_type = table == "distrib"   ? "update distrib set Pere='39' where Ordre=1"
+                                 : table == "niveau"  ? "update niveau set Nb_noeud='beaucoup'"
+                                 : table == "entete"  ? "update entete set Seuil='six'"
+                                 : table == "demande" ? "update demande set Dt='x'"
+                                                      : "update interrog set Debut='abc'";
     seed(slot, "mauvais-type", altered(file, bad_type));
     // A second settings row; the keyed tables refuse a doubled row themselves.
-    if (table == "entete") seed(slot, "ligne-doublee", altered(file, "insert into entete select * from entete"));
+    if (table == "entete")
+      seed(slot, "ligne-doublee", altered(file, "insert into entete select * from entete"));
   }
   fs::remove_all(home);
   return 0;
