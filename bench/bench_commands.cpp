@@ -6,7 +6,10 @@
 // pairs of (client, item) potential. Beside them, in the same run, the floors
 // of each workload: the start-up steps alone, and writing one run's result
 // rows. Each iteration starts from a copy of the workload's home, made
-// outside the timing. The workloads are built once per process.
+// outside the timing. The workloads are built once per process: the tree by
+// `structure`, the requests drawn here as `requetes` draws them (the runner
+// refuses more than 6,553 requests: `requetes` itself runs on W2 only), the
+// sequence by `actualiser`, the potential clients by `parametres`.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,9 +118,8 @@ class Homes {
     if (run_quiet(words) != 0) std::abort();
     w.requests = root() / (std::string(d.name) + "-requests");
     fs::copy(w.tree, w.requests, fs::copy_options::recursive);
-    if (run_quiet({"--home", w.requests.string(), "--seed", "1", "requetes", "--moyenne",
-                   std::to_string(d.mean)}) != 0)
-      std::abort();
+    draw_requests(w.requests, d.mean);
+    if (run_quiet({"--home", w.requests.string(), "actualiser"}) != 0) std::abort();
     for (auto [path, seuil] : {std::pair{&w.all, kSeuilAll}, std::pair{&w.half, d.seuil_half}}) {
       *path = root() / (std::string(d.name) + "-seuil" + std::to_string(seuil));
       fs::copy(w.requests, *path, fs::copy_options::recursive);
@@ -124,6 +127,34 @@ class Homes {
         std::abort();
     }
     return w;
+  }
+
+  // mean × N requests into demande, as the generator draws them: a client,
+  // a gap of 1 to 5 after its clock, a kind and an item; then nb_donne.
+  static void draw_requests(const fs::path& home, int mean) {
+    Tbd bd(home, 1);
+    Database& db = bd.db();
+    Transaction tx(db);
+    std::vector<std::string> clients;
+    Statement st = db.prepare("select Noeud from distrib where substr(Noeud, 1, 1)=? order by Ordre");
+    st.bind(1, std::to_string(bd.client_level()));
+    while (st.step()) clients.push_back(st.column_text(0));
+    std::mt19937 rng(2026);
+    auto uni = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+    std::vector<std::int64_t> clock(clients.size(), -1);
+    Statement ins = db.prepare("insert into demande (Client, RW, Debut, Dt) values (?, ?, ?, ?)");
+    const std::size_t total = clients.size() * static_cast<std::size_t>(mean);
+    for (std::size_t k = 0; k < total; ++k) {
+      auto c = static_cast<std::size_t>(uni(0, static_cast<int>(clients.size()) - 1));
+      clock[c] += uni(1, 5);
+      ins.bind(1, clients[c])
+          .bind(2, std::to_string(uni(0, 1)))
+          .bind(3, clock[c])
+          .bind(4, std::to_string(uni(1, 4)));
+      ins.run();
+    }
+    tx.commit();
+    bd.rebuild_nb_donne();
   }
 
   fs::path root_;
@@ -200,10 +231,16 @@ void BM_WriteFloor(benchmark::State& state) {
   state.counters["requests"] = static_cast<double>(ids.size());
 }
 
+// `requetes` on W2 (the runner refuses the larger means), and its replay
+// step alone, `actualiser`, on every workload.
 void BM_Requetes(benchmark::State& state) {
   int w = static_cast<int>(state.range(0));
   time_command(state, homes().get(w).tree,
                {"requetes", "--moyenne", std::to_string(workload_defs()[static_cast<std::size_t>(w)].mean)});
+}
+
+void BM_Actualiser(benchmark::State& state) {
+  time_command(state, homes().get(static_cast<int>(state.range(0))).requests, {"actualiser"});
 }
 
 void BM_Parametres(benchmark::State& state) {
@@ -238,7 +275,8 @@ void per_share(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Startup)->Apply(per_workload);
 BENCHMARK(BM_WriteFloor)->Apply(per_workload);
-BENCHMARK(BM_Requetes)->Apply(per_workload);
+BENCHMARK(BM_Requetes)->Arg(0)->ArgNames({"workload"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Actualiser)->Apply(per_workload);
 BENCHMARK(BM_Parametres)->Apply(per_share);
 BENCHMARK(BM_Cascade)->Apply(per_share);
 BENCHMARK(BM_Client)->Apply(per_share);

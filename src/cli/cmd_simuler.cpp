@@ -56,7 +56,7 @@ int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
     out << "  arrêt : aucun client potentiel, rien n'est copié dans " << r.column << "\n";
     return 0;
   }
-  Averages a = average_response(bd.db(), r.column);
+  Averages a = r.averages ? *r.averages : average_response(bd.db(), r.column);
   out << "  " << r.column << " moyen, toutes les requêtes : " << seconds(a.all) << " (" << a.all_count
       << " requêtes)\n";
   out << "  " << r.column << " moyen, clients potentiels : " << seconds(a.pot) << " (" << a.pot_count

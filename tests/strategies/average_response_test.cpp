@@ -7,6 +7,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "strategies/strategy_commands.h"
+#include "strategies/strategy_fixture.h"
 #include "support/fixtures.h"
 
 namespace taviron::test {
@@ -77,6 +78,44 @@ TEST_F(AverageResponseTest, EmptyTablesAndUnknownColumns) {
   EXPECT_EQ(a.all, 2.5);
   EXPECT_FALSE(a.pot);  // no potential client
   EXPECT_THROW(average_response(db(), "Rep; drop table interrog"), StoreError);
+}
+
+// The averages a run computes from its own rows are the ones the store gives
+// afterwards, to the last bit, for every strategy and both protocols; rows
+// the run cannot judge in memory leave them to the store.
+class RunAveragesTest : public StrategyTest {};
+
+TEST_F(RunAveragesTest, RunsGiveTheStoresAveragesFromTheirRows) {
+  std::mt19937 gen(7);
+  std::uniform_int_distribution<int> client(1, 6), item(1, 4), count(0, 9);
+  for (int k = 0; k < 30; ++k)
+    add("4" + std::to_string(client(gen)), std::to_string(item(gen)), count(gen), count(gen) / 3);
+  finish_workload();
+  struct Case {
+    const char* name;
+    CommandResult (*run)(Tbd&);
+  } cases[] = {
+      {"cascade", [](Tbd& b) { return simuler_cascade(b); }},
+      {"client", [](Tbd& b) { return simuler_client(b); }},
+      {"commun", [](Tbd& b) { return simuler_commun(b, 3); }},
+      {"ancetre", [](Tbd& b) { return simuler_ancetre(b, false); }},
+      {"brute", [](Tbd& b) { return simuler_brute(b); }},
+  };
+  for (int rowa : {0, 1})
+    for (const Case& c : cases) {
+      bd().settings.Rowa = rowa;
+      CommandResult r = c.run(bd());
+      ASSERT_TRUE(r.averages) << c.name;
+      Averages stored = average_response(db(), r.column);
+      EXPECT_EQ(r.averages->all_count, stored.all_count) << c.name;
+      EXPECT_EQ(r.averages->pot_count, stored.pot_count) << c.name;
+      EXPECT_EQ(r.averages->all, stored.all) << c.name << " " << rowa;
+      EXPECT_EQ(r.averages->pot, stored.pot) << c.name << " " << rowa;
+      EXPECT_GT(stored.pot_count, 0) << c.name;
+    }
+  // A Rep of another kind on an item the run does not price: the store decides.
+  db().exec("insert into interrog (Debut, RW, Client, Dt, Rep) values (9999, '2', '41', '7', 'x')");
+  EXPECT_FALSE(simuler_brute(bd()).averages);
 }
 
 }  // namespace

@@ -148,6 +148,12 @@ std::uint16_t RunFrame::dt_code(const std::optional<std::string>& dt) {
   return static_cast<std::uint16_t>(dt_texts_.size() - 1);
 }
 
+std::optional<std::uint16_t> RunFrame::dt_code_of(const std::string& dt) const {
+  for (std::size_t k = 0; k < dt_texts_.size(); ++k)
+    if (dt_texts_[k] == dt) return static_cast<std::uint16_t>(k);
+  return std::nullopt;
+}
+
 Value RunFrame::rep_value(std::size_t row) const {
   const RequestRow& r = interrog[row];
   switch (r.rep_held) {
@@ -185,14 +191,19 @@ const std::vector<DemandRow>& RunFrame::demande() {
 const std::vector<PotPair>& RunFrame::pot_pairs() {
   if (!pot_pairs_) {
     // Counted here rather than by a GROUP BY, which would sort the table.
+    // From the rows when they are already read (the same storage order).
     pot_pairs_.emplace();
     std::unordered_map<std::string, std::size_t> index;
-    Statement st = bd.db().prepare("select Client, Dt from client_pot");
-    while (st.step()) {
-      std::string client = st.column_text(0), dt = st.column_text(1);
+    auto count = [&](std::string client, std::string dt) {
       auto [it, added] = index.try_emplace(client + '\0' + dt, pot_pairs_->size());
       if (added) pot_pairs_->push_back({std::move(client), std::move(dt), 0});
       ++(*pot_pairs_)[it->second].count;
+    };
+    if (client_pot_) {
+      for (const PotRow& r : *client_pot_) count(r.client, r.dt);
+    } else {
+      Statement st = bd.db().prepare("select Client, Dt from client_pot");
+      while (st.step()) count(st.column_text(0), st.column_text(1));
     }
   }
   return *pot_pairs_;

@@ -114,10 +114,15 @@ class RunFrame {
   // The kind of one row of demande() (after set_demande or a first read).
   void set_demande_rw(std::size_t index, const std::string& rw) { (*demande_)[index].rw = rw; }
   std::vector<PotRow>& client_pot();
-  // client_pot's row count per (client, item), counted by the store, read once;
-  // empty exactly when client_pot is.
+  // client_pot's row count per (client, item) in order of first row, read
+  // once (from the rows when client_pot() has read them); empty exactly when
+  // client_pot is.
   const std::vector<PotPair>& pot_pairs();
   int niveau_rows() const { return niveau_rows_; }
+  // The distinct Dt texts of interrog: how many, and the code of one (nullopt
+  // when no row carries it).
+  std::size_t dt_count() const { return dt_texts_.size(); }
+  std::optional<std::uint16_t> dt_code_of(const std::string& dt) const;
   // Rep and Dest of a request row as the store will hold them.
   Value rep_value(std::size_t row) const;
   Value dest_value(std::size_t row) const;

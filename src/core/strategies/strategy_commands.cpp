@@ -16,15 +16,16 @@ namespace taviron {
 
 namespace {
 
-// Runs `run` in one transaction. A failure rolls the tables back and puts
-// back the current item, the only run-context value a run moves.
+// Runs `run` in one transaction; it may leave the averages of its rows in
+// r.averages. A failure rolls the tables back and puts back the current item,
+// the only run-context value a run moves.
 template <class F>
 CommandResult in_transaction(Tbd& bd, CommandResult r, F&& run) {
   std::string item_id = bd.ctx.cur_data_id;
   std::string item_col = bd.ctx.cur_data_col;
   try {
     Transaction tx(bd.db());
-    r.outcome = run();
+    r.outcome = run(r.averages);
     tx.commit();
   } catch (...) {
     bd.ctx.cur_data_id = std::move(item_id);
@@ -36,24 +37,35 @@ CommandResult in_transaction(Tbd& bd, CommandResult r, F&& run) {
 
 Protocol protocol(Tbd& bd) { return protocol_of(bd.settings.Rowa); }
 
+// The outcome of a run, its averages from memory unless it stopped.
+RunOutcome with_averages(RunFrame& frame, RunOutcome outcome, std::optional<Averages>& averages) {
+  averages = outcome.stopped ? std::nullopt : run_averages(frame);
+  return outcome;
+}
+
 }  // namespace
 
 CommandResult simuler_cascade(Tbd& bd) {
-  return in_transaction(bd, {"Tombée en cascade", "Repcas", {}, {}}, [&] {
+  return in_transaction(bd, {"Tombée en cascade", "Repcas", {}, {}}, [&](std::optional<Averages>& averages) {
     RunFrame frame(bd, protocol(bd));
     frame.initialiser();
     int seuil = bd.settings.Seuil;
-    return run_items(
-        frame, [seuil](RunFrame& f) { return Tcasc_f::placer_cascade(f, seuil); }, "Repcas", false);
+    return with_averages(
+        frame,
+        run_items(
+            frame, [seuil](RunFrame& f) { return Tcasc_f::placer_cascade(f, seuil); }, "Repcas", false),
+        averages);
   });
 }
 
 CommandResult simuler_client(Tbd& bd) {
-  return in_transaction(bd, {"Meilleur client", "Repcli", {}, {}}, [&] {
+  return in_transaction(bd, {"Meilleur client", "Repcli", {}, {}}, [&](std::optional<Averages>& averages) {
     RunFrame frame(bd, protocol(bd));
     frame.initialiser();
-    return run_items(
-        frame, [](RunFrame& f) { return Tclt_f::placer_client(f); }, "Repcli", false);
+    return with_averages(frame,
+                         run_items(
+                             frame, [](RunFrame& f) { return Tclt_f::placer_client(f); }, "Repcli", false),
+                         averages);
   });
 }
 
@@ -67,12 +79,15 @@ CommandResult simuler_commun(Tbd& bd, std::optional<int> seuil_cousins) {
   } else {
     demander_seuil_cousins(bd);
   }
-  return in_transaction(bd, {"Père commun", "Repper", {}, {}}, [&] {
+  return in_transaction(bd, {"Père commun", "Repper", {}, {}}, [&](std::optional<Averages>& averages) {
     RunFrame frame(bd, protocol(bd));
     frame.initialiser();
     int h = bd.ctx.seuil_cousins;
-    return run_items(
-        frame, [h](RunFrame& f) { return Tcommun_f::placer_commun(f, h); }, "Repper", false);
+    return with_averages(
+        frame,
+        run_items(
+            frame, [h](RunFrame& f) { return Tcommun_f::placer_commun(f, h); }, "Repper", false),
+        averages);
   });
 }
 
@@ -81,9 +96,10 @@ CommandResult simuler_ancetre(Tbd& bd, bool with_timing) {
   bd.ui().progress_begin(100, 10, kProgressText);
   CommandResult r;
   try {
-    r = in_transaction(bd, {"Meilleur Ancêtre", "Repanc", {}, {}}, [&] {
+    r = in_transaction(bd, {"Meilleur Ancêtre", "Repanc", {}, {}}, [&](std::optional<Averages>& averages) {
       RunFrame frame(bd, protocol(bd));
-      return ancetre_run(frame, frame.protocol == Protocol::Rowa ? &bd.ui() : nullptr);
+      return with_averages(frame, ancetre_run(frame, frame.protocol == Protocol::Rowa ? &bd.ui() : nullptr),
+                           averages);
     });
   } catch (...) {
     bd.ui().progress_end();
@@ -97,20 +113,22 @@ CommandResult simuler_ancetre(Tbd& bd, bool with_timing) {
 }
 
 CommandResult simuler_brute(Tbd& bd) {
-  return in_transaction(bd, {"Simulation Brute de l'état actuel (statique)", "Repale", {}, {}}, [&] {
-    RunFrame frame(bd, protocol(bd));
-    return run_items(frame, nullptr, "Repale", true);
-  });
+  return in_transaction(bd, {"Simulation Brute de l'état actuel (statique)", "Repale", {}, {}},
+                        [&](std::optional<Averages>& averages) {
+                          RunFrame frame(bd, protocol(bd));
+                          return with_averages(frame, run_items(frame, nullptr, "Repale", true), averages);
+                        });
 }
 
 CommandResult simuler_placement(Tbd& bd, int which, const TreeLoader& load_tree) {
   if (which != 1 && which != 2) throw UserError("Placement inconnu : " + std::to_string(which));
   std::string column = which == 1 ? "Repale" : "Repale2";
-  return in_transaction(bd, {"Placement-" + std::to_string(which), column, {}, {}}, [&] {
-    load_tree(bd, which == 1 ? "_4" : "_5");
-    RunFrame frame(bd, protocol(bd));
-    return run_items(frame, nullptr, column, true);
-  });
+  return in_transaction(bd, {"Placement-" + std::to_string(which), column, {}, {}},
+                        [&](std::optional<Averages>& averages) {
+                          load_tree(bd, which == 1 ? "_4" : "_5");
+                          RunFrame frame(bd, protocol(bd));
+                          return with_averages(frame, run_items(frame, nullptr, column, true), averages);
+                        });
 }
 
 Averages average_response(Database& db, const std::string& column) {
@@ -129,6 +147,37 @@ Averages average_response(Database& db, const std::string& column) {
     if (!st.column_is_null(2)) a.pot = st.column_float(2);
     a.pot_count = st.column_int(3);
   }
+  return a;
+}
+
+std::optional<Averages> run_averages(RunFrame& frame) {
+  const GridTree& tree = frame.tree;
+  const std::size_t dts = frame.dt_count();
+  // Potential (client position, Dt code) pairs, as client_pot names them.
+  std::vector<char> potential(tree.clients.size() * dts, 0);
+  for (const PotPair& p : frame.pot_pairs()) {
+    if (p.client.empty() || p.dt.empty()) return std::nullopt;  // possibly a null the store would not match
+    int node = tree.index_of(p.client);
+    int pos = node < 0 ? -1 : frame.client_pos(node);
+    std::optional<std::uint16_t> dt = frame.dt_code_of(p.dt);
+    if (pos >= 0 && dt) potential[static_cast<std::size_t>(pos) * dts + *dt] = 1;
+  }
+  Averages a;
+  double all = 0, pot = 0;
+  std::int64_t last_rowid = 0;
+  for (const RequestRow& r : frame.interrog) {
+    if (r.rowid <= last_rowid || r.pos < 0 || r.rep_held == RequestRow::Held::as_read) return std::nullopt;
+    last_rowid = r.rowid;
+    if (r.rep_held != RequestRow::Held::number) continue;
+    all += r.rep;
+    ++a.all_count;
+    if (potential[static_cast<std::size_t>(r.pos) * dts + r.dt]) {
+      pot += r.rep;
+      ++a.pot_count;
+    }
+  }
+  if (a.all_count > 0) a.all = all / static_cast<double>(a.all_count);
+  if (a.pot_count > 0) a.pot = pot / static_cast<double>(a.pot_count);
   return a;
 }
 

@@ -17,11 +17,24 @@ namespace taviron {
 class Tbd;
 class Database;
 
+// Average of a result column of interrog over every request with a value and
+// over the requests of potential clients (their client and item in client_pot).
+struct Averages {
+  std::optional<double> all;
+  std::optional<double> pot;
+  std::int64_t all_count = 0;
+  std::int64_t pot_count = 0;
+};
+
 struct CommandResult {
   std::string strategy;  // the menu caption without "&"
   std::string column;    // the result column written
   RunOutcome outcome;
   std::string timing;  // best ancestor under "Simulation des stratégies": the end message
+  // The averages of column as the run left the tables, computed from the
+  // run's own rows; empty when the run stopped or held rows it cannot judge
+  // in memory (then average_response reads them from the store).
+  std::optional<Averages> averages = {};
 };
 
 // "Tombée en cascade", "Meilleur client": initialiser, then the run.
@@ -46,14 +59,14 @@ CommandResult simuler_placement(Tbd& bd, int which, const TreeLoader& load_tree)
 
 inline constexpr const char* kProgressText = "EXECUTION EN COURS.   PATIENTEZ  S.V.P.............";
 
-// Average of a result column of interrog over every request with a value and
-// over the requests of potential clients (their client and item in client_pot).
-struct Averages {
-  std::optional<double> all;
-  std::optional<double> pot;
-  std::int64_t all_count = 0;
-  std::int64_t pot_count = 0;
-};
+// The averages of a result column read from the store, in one pass over
+// interrog. StoreError for a column that is not a result column of interrog.
 Averages average_response(Database& db, const std::string& column);
+// The averages of the frame's result column once the frame has written it
+// (Rep copied into it on every row), from its rows in memory and in the same
+// order as the store sums them; nullopt when a row holds a Rep that is no
+// number, a requester that is no client, or interrog was not read in rowid
+// order, or client_pot has an empty client or item.
+std::optional<Averages> run_averages(RunFrame& frame);
 
 }  // namespace taviron
