@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "store/errors.h"
+#include "store/random_source.h"
 #include "store/value.h"
 
 namespace taviron::cli {
@@ -91,15 +92,9 @@ int bounded_option(const Args& args, const std::string& name, int fallback, int 
 std::uint64_t parse_seed(const std::string& text) {
   const std::string refused =
       "Graine invalide : « " + text + " » (chiffres seulement, de 0 à 18446744073709551615)";
-  if (text.empty() || text.size() > 20) throw UserError(refused);
-  std::uint64_t n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') throw UserError(refused);
-    auto digit = static_cast<std::uint64_t>(c - '0');
-    if (n > (UINT64_MAX - digit) / 10) throw UserError(refused);
-    n = n * 10 + digit;
-  }
-  return n;
+  auto seed = seed_from_text(text);
+  if (!seed) throw UserError(refused);
+  return *seed;
 }
 
 std::vector<int> int_list(const std::string& text, const std::string& what) {

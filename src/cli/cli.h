@@ -50,6 +50,9 @@ struct Command {
   bool repairs = false;        // can mend a damaged store: runs after a failed start-up
   std::size_t positional = 0;  // words allowed besides the options ("simuler cascade": 1)
   std::string undone = {};     // what a failure leaves undone, for the runner's last line
+  // Set for commands that drive other runner invocations and open no store of
+  // their own: main runs it instead of `run`, before any lock or store.
+  std::function<int(const Args&, std::ostream& out)> run_alone = nullptr;
 };
 
 // Adds a command to the registry; returns true so it can seed a static.

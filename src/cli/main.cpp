@@ -127,6 +127,7 @@ int cli::run_program(const std::vector<std::string>& words) {
     if (positional.size() > command->positional)
       throw UserError(name + " : argument en trop : " + positional[command->positional]);
     for (const auto& w : positional) label += " " + w;
+    if (command->run_alone) return command->run_alone(args, std::cout);
 
     // Readers share the home with readers; a store still to be created needs
     // the writer's lock.

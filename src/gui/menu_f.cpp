@@ -63,8 +63,8 @@ void wire_requests_and_saves(Tmenu_f& w, Tbd& bd) {
 
 }  // namespace
 
-Tmenu_f::Tmenu_f(std::filesystem::path program_folder, QWidget* parent)
-    : QMainWindow(parent), program_folder_(std::move(program_folder)) {
+Tmenu_f::Tmenu_f(std::filesystem::path program_folder, std::optional<std::uint64_t> seed, QWidget* parent)
+    : QMainWindow(parent), program_folder_(std::move(program_folder)), seed_(seed) {
   init_resources();
   setObjectName("menu_f");
   setWindowTitle(QStringLiteral("TAVIRON"));
@@ -256,7 +256,7 @@ bool Tmenu_f::startup() {
   bool opened = run_guarded(this, [this] {
     if (!lock_) lock_ = std::make_unique<HomeLock>(program_folder_ / "data", LockKind::Exclusive);
     if (!bd_) {
-      bd_ = std::make_unique<Tbd>(program_folder_);
+      bd_ = std::make_unique<Tbd>(program_folder_, seed_);
       bd_->set_ui(*port_);
       sweep_interrupted_saves(program_folder_);
     }

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,8 +37,10 @@ class Tdistrib_form;
 class Tmenu_f : public QMainWindow {
   Q_OBJECT
  public:
-  // The program folder holds data/ and sauv/. Nothing is opened yet.
-  explicit Tmenu_f(std::filesystem::path program_folder, QWidget* parent = nullptr);
+  // The program folder holds data/ and sauv/; with a seed every random draw
+  // of the run comes from one repeatable stream. Nothing is opened yet.
+  explicit Tmenu_f(std::filesystem::path program_folder, std::optional<std::uint64_t> seed = std::nullopt,
+                   QWidget* parent = nullptr);
   ~Tmenu_f() override;
 
   // The start-up sequence: takes the home's lock (another program on the
@@ -94,6 +97,7 @@ class Tmenu_f : public QMainWindow {
   void popup_deplacer();
 
   std::filesystem::path program_folder_;
+  std::optional<std::uint64_t> seed_;
   std::unique_ptr<HomeLock> lock_;  // held for the window's life, released after the store closes
   std::unique_ptr<Tbd> bd_;
   std::unique_ptr<GuiUserPort> port_;

@@ -62,6 +62,7 @@ Tparam_repl_form::Tparam_repl_form(Tbd& bd, QWidget* parent)
       edit1_(make_edit("Edit1", this)),
       edit2_(make_edit("Edit2", this)),
       edit3_(make_edit("Edit3", this)),
+      graine_(make_edit("EditGraine", this)),
       checkbox1_(new QCheckBox(QStringLiteral("Latence"), this)),
       checkbox2_(new QCheckBox(QStringLiteral("Ancêtre sans seuil"), this)),
       box1_(make_group("Cohérence", "RadioGroup1", {"ROWA", "Vote majoritaire"}, group1_, this)),
@@ -93,6 +94,10 @@ Tparam_repl_form::Tparam_repl_form(Tbd& bd, QWidget* parent)
   boxes->addWidget(make_label("Nombre de lecture à changer en écriture", "Label2", this), 2, 0, 1, 2);
   boxes->addWidget(edit2_, 3, 1);
   boxes->addWidget(make_label("(pour la simulation automatique)", "Label3", this), 3, 0);
+  boxes->addWidget(make_label("Graine", "LabelGraine", this), 4, 0);
+  boxes->addWidget(graine_, 4, 1);
+  graine_->setPlaceholderText(QStringLiteral("horloge"));
+  graine_->setToolTip(QStringLiteral("Graine des tirages aléatoires ; vide : l'horloge"));
   boxes->setColumnStretch(0, 1);
 
   auto* controls = new QVBoxLayout;
@@ -147,6 +152,7 @@ void Tparam_repl_form::show_core() {
   edit1_->setText(QString::fromStdString(core_.edit1));
   edit2_->setText(QString::fromStdString(core_.edit2));
   edit3_->setText(QString::fromStdString(core_.edit3));
+  graine_->setText(QString::fromStdString(core_.graine));
   checkbox1_->setChecked(core_.checkbox1);
   checkbox2_->setChecked(core_.checkbox2);
   set_selection(group1_, core_.radio1);
@@ -161,6 +167,7 @@ void Tparam_repl_form::read_controls() {
   core_.edit1 = edit1_->text().toStdString();
   core_.edit2 = edit2_->text().toStdString();
   core_.edit3 = edit3_->text().toStdString();
+  core_.graine = graine_->text().trimmed().toStdString();
   core_.checkbox1 = checkbox1_->isChecked();
   core_.checkbox2 = checkbox2_->isChecked();
   core_.radio1 = group1_->checkedId();
@@ -169,10 +176,11 @@ void Tparam_repl_form::read_controls() {
 }
 
 void Tparam_repl_form::focus_core_box() {
-  QLineEdit* box = core_.focus == Tparam_repl_f::Focus::edit1   ? edit1_
-                   : core_.focus == Tparam_repl_f::Focus::edit2 ? edit2_
-                   : core_.focus == Tparam_repl_f::Focus::edit3 ? edit3_
-                                                                : nullptr;
+  QLineEdit* box = core_.focus == Tparam_repl_f::Focus::edit1    ? edit1_
+                   : core_.focus == Tparam_repl_f::Focus::edit2  ? edit2_
+                   : core_.focus == Tparam_repl_f::Focus::edit3  ? edit3_
+                   : core_.focus == Tparam_repl_f::Focus::graine ? graine_
+                                                                 : nullptr;
   core_.focus = Tparam_repl_f::Focus::none;
   if (box && box->isEnabled()) box->setFocus(Qt::OtherFocusReason);
 }

@@ -43,6 +43,8 @@ class Tparam_repl_form : public QDialog {
   QLineEdit* edit1() const { return edit1_; }
   QLineEdit* edit2() const { return edit2_; }
   QLineEdit* edit3() const { return edit3_; }
+  // "Graine": the seed in force, empty while the draws follow the clock.
+  QLineEdit* graine() const { return graine_; }
   QCheckBox* checkbox1() const { return checkbox1_; }
   QCheckBox* checkbox2() const { return checkbox2_; }
   QGroupBox* radio_group(int i) const { return i == 1 ? box1_ : i == 2 ? box2_ : box3_; }
@@ -68,6 +70,7 @@ class Tparam_repl_form : public QDialog {
   QLineEdit* edit1_;
   QLineEdit* edit2_;
   QLineEdit* edit3_;
+  QLineEdit* graine_;
   QCheckBox* checkbox1_;
   QCheckBox* checkbox2_;
   QGroupBox* box1_;

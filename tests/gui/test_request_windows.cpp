@@ -427,6 +427,33 @@ class RequestWindowsTest : public QObject {
     params_->hide();
   }
 
+  void graine_shows_the_desktop_seed_and_sets_the_stream() {
+    guitest::Home home;
+    Tmenu_f seeded(home.path(), std::uint64_t{42});
+    guitest::RecordedDialogs dialogs;
+    QVERIFY(seeded.startup());
+    auto* params = seeded.findChild<Tparam_repl_form*>();
+    QVERIFY(params);
+    params->show();
+    QCOMPARE(params->graine()->text(), QStringLiteral("42"));
+    params->graine()->setText("9x");
+    params->apply_button()->click();
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(seeded.bd()->random.seed(), std::optional<std::uint64_t>(42));
+    dialogs.messages.clear();
+    params->graine()->setText("");
+    params->apply_button()->click();
+    QVERIFY(dialogs.messages.isEmpty());
+    QVERIFY(!seeded.bd()->random.seed());
+    params->graine()->setText("7");
+    params->apply_button()->click();
+    QCOMPARE(seeded.bd()->random.seed(), std::optional<std::uint64_t>(7));
+    params->hide();
+    params->show();
+    QCOMPARE(params->graine()->text(), QStringLiteral("7"));
+    params->hide();
+  }
+
   void a_rate_too_small_proposes_one_that_changes_a_request() {
     guitest::RecordedDialogs dialogs;
     generate_workload();

@@ -248,6 +248,43 @@ TEST_F(ParamReplTest, AppliquerRefusesABoxThatIsNotAWholeNumberAndStoresNothing)
   }
 }
 
+TEST_F(ParamReplTest, GraineShowsTheSeedInForceAndRestartsTheStreamOnlyWhenChanged) {
+  Tparam_repl_f form = shown();
+  EXPECT_EQ(form.graine, "42") << "the fixture's store draws from seed 42";
+  form.graine = "77";
+  ASSERT_TRUE(form.appliquer());
+  ASSERT_EQ(bd().random.seed(), std::optional<std::uint64_t>(77));
+  RandomSource same(77);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(bd().random.uniform(1000), same.uniform(1000));
+  // Applying the seed in force again goes on with the same stream.
+  Tparam_repl_f again = shown();
+  EXPECT_EQ(again.graine, "77");
+  ASSERT_TRUE(again.appliquer());
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(bd().random.uniform(1000), same.uniform(1000));
+  again.graine = "";
+  ASSERT_TRUE(again.appliquer());
+  EXPECT_FALSE(bd().random.seed());
+}
+
+TEST_F(ParamReplTest, AGraineThatIsNotASeedIsRefusedBeforeAnythingIsStored) {
+  thirty_potential_requests();
+  const RunSettings memory = bd().settings;
+  for (const char* text : {"12a", "-4", "1.5", "18446744073709551616"}) {
+    Tparam_repl_f form = shown();
+    form.edit1 = "4";
+    form.graine = text;
+    try {
+      form.appliquer();
+      ADD_FAILURE() << text << " accepted";
+    } catch (const UserError& e) {
+      EXPECT_STREQ(e.what(), kMsgGraineInvalide);
+    }
+    EXPECT_EQ(form.focus, Focus::graine);
+    EXPECT_EQ(bd().settings, memory);
+    EXPECT_EQ(bd().random.seed(), std::optional<std::uint64_t>(42));
+  }
+}
+
 TEST_F(ParamReplTest, ClosingGivesTheMenuStatesOfTheStoredFamily) {
   Tparam_repl_f form = shown();
   MenuStates current = startup_menu_states();

@@ -14,6 +14,27 @@ RandomSource::RandomSource(std::optional<std::uint64_t> fixed_seed) : fixed_(fix
   }
 }
 
+std::optional<std::uint64_t> seed_from_text(const std::string& text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    auto digit = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
+void RandomSource::set_seed(std::optional<std::uint64_t> seed) {
+  fixed_ = seed;
+  if (fixed_) {
+    engine_.seed(*fixed_);
+  } else {
+    reseed_from_clock();
+  }
+}
+
 void RandomSource::reseed_from_clock() {
   if (fixed_) return;  // one repeatable stream for the whole run
   auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();

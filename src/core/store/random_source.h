@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <string>
 
 namespace taviron {
+
+// A seed written as decimal digits, within 64 bits; nothing for any other text.
+std::optional<std::uint64_t> seed_from_text(const std::string& text);
 
 class RandomSource {
  public:
@@ -18,6 +22,11 @@ class RandomSource {
   // A uniform integer in 0 .. n-1 (n >= 1).
   int uniform(int n);
   bool fixed() const { return fixed_.has_value(); }
+  // The seed in force; nothing while the draws follow the clock.
+  std::optional<std::uint64_t> seed() const { return fixed_; }
+  // Restarts the stream from the seed, or goes back to the clock (reseeded
+  // now and at every reseeding point) with nothing.
+  void set_seed(std::optional<std::uint64_t> seed);
 
  private:
   std::optional<std::uint64_t> fixed_;

@@ -48,6 +48,8 @@ void Tparam_repl_f::show_controls() {
   checkbox2 = s.Seuil_anc;
   edit3 = std::to_string(s.Prob);
   edit2 = std::to_string(s.Nb_ecr);
+  const auto seed = bd_.random.seed();
+  graine = seed ? std::to_string(*seed) : std::string();
 }
 
 void Tparam_repl_f::on_close() { visible = false; }
@@ -123,6 +125,15 @@ bool Tparam_repl_f::appliquer() {
   const int seuil = std::stoi(checked_count(edit1, Focus::edit1, kSeuilName));
   const int nb_ecr = std::stoi(checked_count(edit2, Focus::edit2, kNbEcrName));
   const int prob = std::stoi(checked_whole(edit3, Focus::edit3));
+  std::optional<std::uint64_t> seed;
+  if (!graine.empty()) {
+    seed = seed_from_text(graine);
+    if (!seed) {
+      focus = Focus::graine;
+      throw UserError(kMsgGraineInvalide);
+    }
+  }
+  if (seed != bd_.random.seed()) bd_.random.set_seed(seed);
 
   Database& db = bd_.db();
   Transaction tx(db);

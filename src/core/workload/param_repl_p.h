@@ -22,7 +22,7 @@ class Tparam_repl_f {
   explicit Tparam_repl_f(Tbd& bd) : bd_(bd) {}
 
   // The control that holds the focus after a handler.
-  enum class Focus { none, edit1, edit2, edit3 };
+  enum class Focus { none, edit1, edit2, edit3, graine };
 
   // Creating the window: "Stratégies" and "Potentiels" selected, Edit2 "1",
   // Edit3 empty; Edit2 and the write group enabled, Edit3 disabled.
@@ -31,7 +31,8 @@ class Tparam_repl_f {
   void on_show();
   // The controls of a shown window from RunSettings (Seuil, Attente, Rowa,
   // Pot, Simul — running choose_family when the family changes —, Seuil_anc,
-  // Prob, Nb_ecr); the grids are left as they were.
+  // Prob, Nb_ecr) and the seed in force into "Graine"; the grids are left as
+  // they were.
   void show_controls();
   // Hiding or closing the window (the caller then sets the menu states that
   // follow Simul, menu_states_after_parameters).
@@ -60,7 +61,10 @@ class Tparam_repl_f {
   // Prob > 0 change_proba. Returns false when change_proba stopped (settings
   // stored, interrog rebuilt, nothing more done); otherwise clears the
   // response columns of interrog, selects the potential requests from
-  // demande, marks them, and returns true.
+  // demande, marks them, and returns true. "Graine" is checked with the
+  // boxes (digits only, else UserError "Graine invalide", focus to it); when
+  // it differs from the seed in force, the random stream restarts from it
+  // (empty: the clock) before the change step draws.
   bool appliquer();
 
   // The change step of "Appliquer": suite_req, potential requests selected
@@ -75,6 +79,7 @@ class Tparam_repl_f {
   std::string edit1 = "6";  // "Seuil"
   std::string edit2 = "1";  // "Nombre de lecture à changer en écriture"
   std::string edit3 = "0";  // "Taux du changement (%)"
+  std::string graine;       // "Graine": the seed of the draws, empty = the clock
   bool checkbox1 = false;   // "Latence"
   bool checkbox2 = false;   // "Ancêtre sans seuil"
   int radio1 = 0;           // "Cohérence": 0 ROWA, 1 Vote majoritaire
@@ -106,6 +111,7 @@ class Tparam_repl_f {
 
 inline constexpr int kMaxSmallCount = 32767;
 inline constexpr const char* kMsgTauxRange = "La valeur doit être > 0 et <=100";
+inline constexpr const char* kMsgGraineInvalide = "Graine invalide : un nombre entier positif ou vide";
 inline constexpr const char* kMsgAucuneRequete = "Aucune requête ne pourra être changée";
 
 }  // namespace taviron

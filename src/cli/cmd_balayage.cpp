@@ -1,0 +1,332 @@
+// `balayage`: parameter sweeps. Every combination of the plan times every
+// seed runs in its own program folder DIR/runs/<id>/home, as a child
+// `balayage --executer` (the same line taches.txt holds), up to --jobs at
+// once; a run is complete once its experience.json is renamed into place, and
+// the two CSV files are built from the complete runs only, so a sweep started
+// again skips them and never writes a row twice.
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "cli/experiment_run.h"
+#include "cli/processes.h"
+#include "experiments/manifest.h"
+#include "experiments/plan.h"
+#include "experiments/results.h"
+#include "store/errors.h"
+
+namespace taviron::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using experiments::Json;
+using experiments::Plan;
+using experiments::RunSpec;
+
+constexpr const char* kPlanCopy = "plan.json";
+// The runner's last line after a failure, which says what was not done.
+constexpr const char* kClosingLine = "La commande « ";
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw UserError("Fichier introuvable : " + file.string());
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_atomically(const fs::path& file, const std::string& text) {
+  fs::path tmp = file;
+  tmp += ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) throw UserError("Écriture impossible : " + file.string());
+  }
+  fs::rename(tmp, file);
+}
+
+fs::path run_folder(const fs::path& dir, const RunSpec& run) { return dir / "runs" / run.id; }
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const auto& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+// The runner invocation that makes one run: the line of taches.txt.
+std::vector<std::string> run_argv(const fs::path& dir, const RunSpec& run) {
+  std::vector<std::string> argv = {self_executable().string(),    "balayage", "--executer",
+                                   run_folder(dir, run).string(), "--graine", std::to_string(run.graine)};
+  for (const auto& step : run.steps) argv.insert(argv.end(), {"--etape", joined(step)});
+  return argv;
+}
+
+std::string command_line(const std::vector<std::string>& argv) {
+  std::string out;
+  for (const auto& w : argv) out += (out.empty() ? "" : " ") + shell_word(w);
+  return out;
+}
+
+// The rows of a complete run, or nothing when it is not complete.
+std::optional<std::vector<experiments::ResultRow>> complete_rows(const fs::path& dir, const RunSpec& run) {
+  fs::path file = run_folder(dir, run) / experiments::kManifestFile;
+  if (!fs::exists(file)) return std::nullopt;
+  return experiments::rows_from_json(experiments::read_manifest(file).value("resultats", Json::array()));
+}
+
+struct Merged {
+  std::size_t complete = 0;
+  std::size_t rows = 0;
+};
+
+// Writes resultats.csv and resume.csv from the complete runs.
+Merged merge_results(const fs::path& dir, const Plan& plan, const std::vector<RunSpec>& runs) {
+  std::vector<experiments::CompleteRun> done;
+  Merged m;
+  for (const auto& run : runs)
+    if (auto rows = complete_rows(dir, run)) {
+      m.rows += rows->size();
+      done.push_back({&run, std::move(*rows)});
+    }
+  m.complete = done.size();
+  write_atomically(dir / "resultats.csv", experiments::resultats_csv(plan, done));
+  write_atomically(dir / "resume.csv", experiments::resume_csv(plan, done));
+  return m;
+}
+
+// Copies the plan into DIR (the reference of --fusion and of a restart);
+// refuses a folder that already holds a different plan.
+void keep_plan(const fs::path& dir, const std::string& text) {
+  fs::path copy = dir / kPlanCopy;
+  if (fs::exists(copy)) {
+    if (experiments::expand_runs(experiments::parse_plan(read_file(copy))).size() > 0 &&
+        read_file(copy) != text)
+      throw UserError("Le dossier " + dir.string() + " contient déjà le balayage d'un autre plan (" +
+                      std::string(kPlanCopy) + ")");
+    return;
+  }
+  write_atomically(copy, text);
+}
+
+// One sweep at a time per output folder.
+int lock_folder(const fs::path& dir) {
+  int fd = ::open((dir / ".verrou").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) throw UserError("Verrou impossible dans " + dir.string());
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    throw UserError("Un balayage est déjà en cours dans " + dir.string());
+  }
+  return fd;
+}
+
+void write_tasks(const fs::path& dir, const std::vector<RunSpec>& runs, std::ostream& out) {
+  std::string lines;
+  for (const auto& run : runs) lines += command_line(run_argv(dir, run)) + "\n";
+  write_atomically(dir / "taches.txt", lines);
+  const std::string tasks = shell_word((dir / "taches.txt").string());
+  std::string slurm =
+      "#!/bin/bash\n"
+      "# Tableau de tâches Slurm du balayage : la tâche k exécute la ligne k de taches.txt.\n"
+      "#SBATCH --job-name=taviron-balayage\n"
+      "#SBATCH --array=1-" +
+      std::to_string(runs.size()) +
+      "\n"
+      "#SBATCH --output=" +
+      (dir / "runs" / "slurm-%A_%a.out").string() +
+      "\n"
+      "set -euo pipefail\n"
+      ": \"${SLURM_ARRAY_TASK_ID:?SLURM_ARRAY_TASK_ID manque}\"\n"
+      "ligne=$(sed -n \"${SLURM_ARRAY_TASK_ID}p\" " +
+      tasks +
+      ")\n"
+      "if [ -z \"$ligne\" ]; then echo \"taches.txt n'a pas de ligne ${SLURM_ARRAY_TASK_ID}\" >&2; exit 1; "
+      "fi\n"
+      "eval \"$ligne\"\n";
+  write_atomically(dir / "slurm.sh", slurm);
+  fs::permissions(dir / "slurm.sh", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add);
+  out << "tâches : " << runs.size() << " lignes dans taches.txt, tableau Slurm dans slurm.sh\n";
+}
+
+std::string failure_message(const fs::path& log) {
+  std::ifstream in(log, std::ios::binary);
+  std::string line, last;
+  while (std::getline(in, line))
+    if (!line.empty() && line.rfind(kClosingLine, 0) != 0) last = line;
+  return last.empty() ? "aucun message" : last;
+}
+
+int run_sweep(const fs::path& plan_file, const fs::path& dir, int jobs, bool tasks_only, std::ostream& out) {
+  const std::string text = read_file(plan_file);
+  const Plan plan = experiments::parse_plan(text);
+  const std::vector<RunSpec> runs = experiments::expand_runs(plan);
+  fs::create_directories(dir / "runs");
+  const fs::path abs = fs::canonical(dir);
+  const int lock = lock_folder(abs);
+  keep_plan(abs, text);
+  if (tasks_only) {
+    write_tasks(abs, runs, out);
+    ::close(lock);
+    return 0;
+  }
+  std::vector<PoolTask> tasks;
+  std::vector<const RunSpec*> pending;
+  for (const auto& run : runs) {
+    if (fs::exists(run_folder(abs, run) / experiments::kManifestFile)) continue;
+    fs::create_directories(run_folder(abs, run));
+    tasks.push_back({run_argv(abs, run), run_folder(abs, run) / "journal.txt"});
+    pending.push_back(&run);
+  }
+  const std::size_t skipped = runs.size() - pending.size();
+  std::cerr << "balayage : " << runs.size() << " exécutions, " << skipped << " déjà faites, "
+            << pending.size() << " à faire (" << jobs << " à la fois)\n";
+  const bool tty = ::isatty(2);
+  std::size_t finished = 0;
+  std::vector<std::string> failures;
+  stop_children_on_signals();
+  run_pool(tasks, jobs, [&](std::size_t i, int code) {
+    ++finished;
+    if (code != 0) failures.push_back(pending[i]->id + " : " + failure_message(tasks[i].log));
+    std::cerr << (tty ? "\r" : "") << "balayage : " << skipped + finished << "/" << runs.size()
+              << " terminées, " << failures.size() << " en échec" << (tty ? "" : "\n") << std::flush;
+  });
+  if (tty && !tasks.empty()) std::cerr << "\n";
+  for (const auto& f : failures) std::cerr << "échec " << f << "\n";
+  Merged m = merge_results(abs, plan, runs);
+  out << "exécutions : " << runs.size() << ", complètes " << m.complete << ", en échec " << failures.size()
+      << "\n";
+  out << "resultats.csv : " << m.rows << " lignes\n";
+  ::close(lock);
+  return failures.empty() ? 0 : 1;
+}
+
+int run_fusion(const fs::path& dir, std::ostream& out) {
+  const Plan plan = experiments::parse_plan(read_file(dir / kPlanCopy));
+  const std::vector<RunSpec> runs = experiments::expand_runs(plan);
+  Merged m = merge_results(dir, plan, runs);
+  out << "exécutions : " << runs.size() << ", complètes " << m.complete << ", incomplètes "
+      << runs.size() - m.complete << "\n";
+  out << "resultats.csv : " << m.rows << " lignes\n";
+  return 0;
+}
+
+// One run, from its taches.txt line: a fresh program folder, then every step.
+int run_execute(const fs::path& folder, const Args& args, std::ostream& out) {
+  fs::path manifest_file = folder / experiments::kManifestFile;
+  if (fs::exists(manifest_file)) {
+    out << "déjà faite : " << folder.filename().string() << "\n";
+    return 0;
+  }
+  auto seed_text = args.value("graine");
+  if (!seed_text) throw UserError("--executer attend --graine N");
+  const std::optional<std::uint64_t> seed = parse_seed(*seed_text);
+  Steps steps;
+  for (const auto& e : args.values("etape")) {
+    std::vector<std::string> words;
+    std::stringstream ss(e);
+    std::string w;
+    while (ss >> w) words.push_back(w);
+    if (words.empty()) throw UserError("--etape vide");
+    steps.push_back(std::move(words));
+  }
+  if (steps.empty()) throw UserError("--executer attend au moins une --etape");
+  const fs::path home = folder / "home";
+  fs::remove_all(home);
+  fs::create_directories(home);
+  stop_children_on_signals();
+  Json manifest = run_steps(home, seed, steps);
+  manifest["balayage"] = {{"id", folder.filename().string()}};
+  experiments::write_manifest(manifest_file, manifest);
+  out << "faite : " << folder.filename().string() << "\n";
+  return 0;
+}
+
+int run_balayage(const Args& args, std::ostream& out) {
+  if (auto folder = args.value("executer")) return run_execute(fs::absolute(*folder), args, out);
+  if (auto dir = args.value("fusion")) {
+    if (!args.positional().empty()) throw UserError("--fusion DIR ne prend pas de plan");
+    return run_fusion(fs::absolute(*dir), out);
+  }
+  if (args.positional().size() != 1)
+    throw UserError("balayage attend un plan : balayage PLAN.json --sortie DIR");
+  auto dir = args.value("sortie");
+  if (!dir) throw UserError("--sortie DIR est obligatoire");
+  int jobs = int_option(args, "jobs", 1);
+  if (jobs < 1) throw UserError("--jobs doit être au moins 1");
+  return run_sweep(args.positional()[0], *dir, jobs, args.flag("taches"), out);
+}
+
+Command balayage_command() {
+  Command c{
+      "balayage",
+      "PLAN.json --sortie DIR [--jobs N] [--taches] | --fusion DIR",
+      "Balayage de paramètres : chaque combinaison du plan, pour chaque graine, dans son propre dossier "
+      "DIR/runs/<id>/ ; résultats dans DIR/resultats.csv et DIR/resume.csv.",
+      {{"sortie", true, "dossier du balayage"},
+       {"jobs", true, "nombre d'exécutions simultanées (défaut 1)"},
+       {"taches", false, "écrire DIR/taches.txt (une commande par ligne) et DIR/slurm.sh sans rien exécuter"},
+       {"fusion", true, "rassembler les exécutions complètes de DIR dans les deux fichiers CSV"},
+       {"executer", true, "(ligne de taches.txt) faire une exécution dans ce dossier"},
+       {"graine", true, "(avec --executer) graine de l'exécution"},
+       {"etape", true, "(avec --executer) une commande du programme, répétable"}},
+      nullptr};
+  c.transactional = false;
+  c.positional = 1;
+  c.run_alone = run_balayage;
+  return c;
+}
+
+TAVIRON_CLI_COMMAND(balayage_command());
+
+int run_rejouer(const Args& args, std::ostream& out) {
+  if (args.positional().size() != 1) throw UserError("rejouer attend un dossier contenant experience.json");
+  const fs::path folder = fs::absolute(args.positional()[0]);
+  const Json recorded = experiments::read_manifest(folder / experiments::kManifestFile);
+  const auto seed = manifest_seed(recorded);
+  if (!seed)
+    throw UserError("Le manifeste n'a pas de graine (« horloge ») : ses tirages ne peuvent pas être rejoués");
+  const Steps steps = manifest_steps(recorded);
+  std::string pattern = (fs::temp_directory_path() / "taviron-rejeu-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw UserError("Dossier temporaire impossible");
+  const fs::path home = pattern;
+  stop_children_on_signals();
+  std::vector<std::string> diffs;
+  try {
+    const Json replayed = run_steps(home, seed, steps);
+    diffs = experiments::figure_differences(recorded, replayed);
+  } catch (...) {
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    throw;
+  }
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  const std::size_t figures = recorded.value("resultats", Json::array()).size();
+  for (const auto& d : diffs) out << "différence : " << d << "\n";
+  out << "rejouer : " << steps.size() << " commandes, " << figures << " résultats, "
+      << (diffs.empty() ? "identiques" : std::to_string(diffs.size()) + " différences") << "\n";
+  return diffs.empty() ? 0 : 1;
+}
+
+Command rejouer_command() {
+  Command c{"rejouer",
+            "DOSSIER",
+            "Rejoue les commandes du manifeste DOSSIER/experience.json dans un dossier neuf, avec sa graine, "
+            "et dit si chaque chiffre est le même (code de sortie 1 sinon).",
+            {},
+            nullptr};
+  c.transactional = false;
+  c.positional = 1;
+  c.run_alone = run_rejouer;
+  return c;
+}
+
+TAVIRON_CLI_COMMAND(rejouer_command());
+
+}  // namespace
+}  // namespace taviron::cli

@@ -1,0 +1,131 @@
+#include "cli/experiment_run.h"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "cli/processes.h"
+#include "store/database.h"
+#include "store/errors.h"
+
+#ifndef TAVIRON_VERSION
+#define TAVIRON_VERSION "0"
+#endif
+
+namespace taviron::cli {
+namespace fs = std::filesystem;
+using experiments::Json;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const auto& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+// The message of a failed invocation: its last line of standard error but
+// the closing one that says what was not done.
+std::string last_line(const std::string& text) {
+  std::stringstream ss(text);
+  std::string line, last;
+  while (std::getline(ss, line))
+    if (!line.empty() && line.rfind("La commande « ", 0) != 0) last = line;
+  return last;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::string option_after(const std::vector<std::string>& words, const std::string& name,
+                         const std::string& dflt) {
+  for (std::size_t i = 0; i + 1 < words.size(); ++i)
+    if (words[i] == name) return words[i + 1];
+  return dflt;
+}
+
+}  // namespace
+
+fs::path campaign_folder(const fs::path& home, const std::string& dossier) {
+  std::ifstream in(home / "data" / "save_dir.txt", std::ios::binary);
+  std::string rel;
+  if (in && std::getline(in, rel) && !rel.empty()) {
+    fs::path kept = home / "sauv" / fs::path(rel);
+    if (kept.filename() == dossier && kept.parent_path().parent_path().filename() == "result") return kept;
+  }
+  for (const char* protocol : {"rowa", "vote"}) {
+    fs::path p = home / "sauv" / "result" / protocol / dossier;
+    if (fs::is_directory(p)) return p;
+  }
+  throw UserError("Dossier de campagne introuvable : " + dossier);
+}
+
+Json run_steps(const fs::path& home, std::optional<std::uint64_t> seed, const Steps& steps) {
+  const auto start = std::chrono::steady_clock::now();
+  const fs::path exe = self_executable();
+  Json commands = Json::array();
+  std::vector<experiments::ResultRow> rows;
+  Json facts;
+  std::optional<fs::path> campaign_dir;
+  auto snapshot = [&] {
+    auto db = Database::open(home / "data" / "simul.db", OpenMode::ReadOnly);
+    facts = experiments::describe_home(*db);
+  };
+  for (const auto& words : steps) {
+    if (words.empty()) throw UserError("Commande vide");
+    const bool strategy_step = words[0] == "simuler" || words[0] == "campagne";
+    if (strategy_step && facts.is_null()) snapshot();
+    std::vector<std::string> argv = {exe.string(), "--home", home.string()};
+    if (seed) argv.insert(argv.end(), {"--seed", std::to_string(*seed)});
+    argv.insert(argv.end(), words.begin(), words.end());
+    const auto t0 = std::chrono::steady_clock::now();
+    ProcessOutcome r = run_captured(argv);
+    commands.push_back({{"commande", words},
+                        {"code", r.exit_code},
+                        {"sortie", r.out},
+                        {"erreurs", r.err},
+                        {"duree_s", seconds_since(t0)}});
+    if (r.exit_code != 0)
+      throw UserError(
+          "« " + joined(words) + " » : " +
+          (last_line(r.err).empty() ? "code de sortie " + std::to_string(r.exit_code) : last_line(r.err)));
+    if (words[0] == "simuler" && words.size() >= 2) {
+      auto db = Database::open(home / "data" / "simul.db", OpenMode::ReadOnly);
+      experiments::merge_rows(rows, {experiments::strategy_row(*db, words[1])});
+    } else if (words[0] == "campagne" && words.size() >= 2) {
+      campaign_dir = campaign_folder(home, option_after(words, "--dossier", "1"));
+      experiments::merge_rows(rows, experiments::campaign_rows(*campaign_dir, words[1]));
+    }
+  }
+  if (facts.is_null()) snapshot();
+  Json manifest = {{"programme", "taviron-cli"}, {"version", TAVIRON_VERSION}};
+  manifest["graine"] = seed ? Json(*seed) : Json("horloge");
+  for (const auto& [k, v] : facts.items()) manifest[k] = v;
+  manifest["commandes"] = commands;
+  manifest["resultats"] = experiments::rows_json(rows);
+  manifest["durees"] = {{"total_s", seconds_since(start)}};
+  if (campaign_dir) experiments::write_manifest(*campaign_dir / experiments::kManifestFile, manifest);
+  return manifest;
+}
+
+Steps manifest_steps(const Json& manifest) {
+  Steps steps;
+  try {
+    for (const auto& c : manifest.at("commandes"))
+      steps.push_back(c.at("commande").get<std::vector<std::string>>());
+  } catch (const nlohmann::json::exception&) {
+    throw UserError("Manifeste : liste « commandes » illisible");
+  }
+  if (steps.empty()) throw UserError("Manifeste : aucune commande à rejouer");
+  return steps;
+}
+
+std::optional<std::uint64_t> manifest_seed(const Json& manifest) {
+  const Json g = manifest.value("graine", Json("horloge"));
+  if (g.is_number_unsigned()) return g.get<std::uint64_t>();
+  if (g.is_number_integer() && g.get<long long>() >= 0) return g.get<std::uint64_t>();
+  return std::nullopt;
+}
+
+}  // namespace taviron::cli

@@ -1,0 +1,39 @@
+// One experiment run: the runner invocations of a sweep run or of a manifest,
+// each a child process on the same program folder with the same seed, and the
+// manifest that records them with their answers and figures. Called by
+// `balayage --executer` and `rejouer`.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "experiments/manifest.h"
+
+namespace taviron::cli {
+
+using Steps = std::vector<std::vector<std::string>>;
+
+// Runs every step (the words after the global options) as
+// `taviron-cli --home HOME [--seed S] WORDS...`, in order, and returns the
+// manifest: program version, seed (or "horloge"), the settings, tree and
+// workload as they stand before the first strategy or campaign, each command
+// with its exit code, output and duration, the figures of every `simuler`
+// and `campagne` step, and the elapsed time. Throws UserError naming the
+// step and its message when a step fails; the folder is left as it is.
+experiments::Json run_steps(const std::filesystem::path& home, std::optional<std::uint64_t> seed,
+                            const Steps& steps);
+
+// The steps recorded in a manifest. Throws UserError when it has none.
+Steps manifest_steps(const experiments::Json& manifest);
+
+// The seed recorded in a manifest; nothing for "horloge".
+std::optional<std::uint64_t> manifest_seed(const experiments::Json& manifest);
+
+// The campaign folder of a program folder after `campagne ... --dossier N`:
+// the save folder the runner kept, else sauv/result/<rowa|vote>/N.
+std::filesystem::path campaign_folder(const std::filesystem::path& home, const std::string& dossier);
+
+}  // namespace taviron::cli

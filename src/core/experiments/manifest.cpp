@@ -1,0 +1,236 @@
+#include "experiments/manifest.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "store/database.h"
+#include "store/errors.h"
+#include "strategies/strategy_commands.h"
+
+namespace taviron::experiments {
+namespace fs = std::filesystem;
+namespace {
+
+struct ColumnName {
+  const char* column;
+  const char* strategy;
+};
+
+const std::vector<ColumnName>& strategy_columns() {
+  static const std::vector<ColumnName> c = {
+      {"Repcas", "cascade"}, {"Repcli", "client"},     {"Repper", "commun"},     {"Repanc", "ancetre"},
+      {"Repale", "brute"},   {"Repale", "placement1"}, {"Repale2", "placement2"}};
+  return c;
+}
+
+std::vector<ColumnName> campaign_columns(const std::string& kind) {
+  if (kind == "strategies" || kind == "changement")
+    return {{"Repcas", "cascade"}, {"Repcli", "client"}, {"Repper", "commun"}, {"Repanc", "ancetre"}};
+  if (kind == "placements")
+    return {{"Repale", "placement1"}, {"Repale2", "placement2"}, {"Repanc", "ancetre"}};
+  throw UserError("Campagne inconnue : " + kind);
+}
+
+std::optional<double> optional_float(Statement& st, int i) {
+  if (st.column_is_null(i)) return std::nullopt;
+  return st.column_float(i);
+}
+
+Json optional_json(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+
+std::int64_t count(Database& db, std::string_view sql) {
+  Statement st = db.prepare(sql);
+  return st.step() ? st.column_int(0) : 0;
+}
+
+}  // namespace
+
+Json describe_home(Database& db) {
+  Json settings = Json::object();
+  {
+    Statement st = db.prepare("select Seuil, Attente, Rowa, Pot, Seuil_anc, Simul, Prob, Nb_ecr from entete");
+    if (st.step())
+      for (int i = 0; i < st.column_count(); ++i)
+        settings[st.column_name(i)] = st.column_is_null(i) ? Json(nullptr) : Json(st.column_text(i));
+  }
+  Json levels = Json::array();
+  std::int64_t taille = 1000;
+  {
+    Statement st = db.prepare(
+        "select Niveau, Nb_noeud, Repliq, Nb_repliq1, Nb_repliq2, Nb_repliq3, Nb_repliq4, Taille from niveau "
+        "order by Niveau");
+    bool size_seen = false;
+    while (st.step()) {
+      Json counts = Json::array();
+      for (int k = 3; k <= 6; ++k) counts.push_back(st.column_is_null(k) ? 0 : st.column_int(k));
+      levels.push_back({{"niveau", st.column_int(0)},
+                        {"noeuds", st.column_is_null(1) ? 0 : st.column_int(1)},
+                        {"repliq", st.column_text(2)},
+                        {"repliques", counts}});
+      if (!size_seen && !st.column_is_null(7)) taille = st.column_int(7), size_seen = true;
+    }
+  }
+  Json placed = Json::array();
+  for (const char* col : {"D1", "D2", "D3", "D4"})
+    placed.push_back(count(db, std::string("select count(*) from distrib where ") + col + ">=0"));
+  Json tree = {{"niveaux", levels.empty() ? 0 : static_cast<std::int64_t>(levels.size()) - 1},
+               {"noeuds", count(db, "select count(*) from distrib")},
+               {"taille_mo", taille},
+               {"repliques_placees", placed},
+               {"par_niveau", levels}};
+  Json items = Json::array();
+  {
+    Statement st = db.prepare("select Dt, sum(RW='0'), sum(RW='1') from demande group by Dt order by Dt");
+    while (st.step())
+      items.push_back(
+          {{"donnee", st.column_text(0)}, {"lectures", st.column_int(1)}, {"ecritures", st.column_int(2)}});
+  }
+  Json workload = {{"demande", count(db, "select count(*) from demande")},
+                   {"interrog", count(db, "select count(*) from interrog")},
+                   {"client_pot", count(db, "select count(*) from client_pot")},
+                   {"par_donnee", items}};
+  return {{"reglages", settings}, {"arbre", tree}, {"charge", workload}};
+}
+
+ResultRow strategy_row(Database& db, const std::string& strategy) {
+  const auto& cols = strategy_columns();
+  auto c =
+      std::find_if(cols.begin(), cols.end(), [&](const ColumnName& x) { return strategy == x.strategy; });
+  if (c == cols.end()) throw UserError("Stratégie inconnue : " + strategy);
+  Averages a = average_response(db, c->column);
+  return ResultRow{strategy, 0, a.all, a.pot};
+}
+
+std::vector<ResultRow> campaign_rows(const fs::path& folder, const std::string& kind) {
+  const auto cols = campaign_columns(kind);
+  std::vector<std::pair<int, fs::path>> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    const std::string prefix = "interrog_";
+    if (name.rfind(prefix, 0) != 0 || e.path().extension() != ".db") continue;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 3);
+    if (digits.empty() || digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
+      continue;
+    files.emplace_back(std::stoi(digits), e.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<ResultRow> rows;
+  for (const auto& [n, file] : files) {
+    auto db = Database::open(file, OpenMode::ReadOnly);
+    for (const auto& c : cols) {
+      const std::string col = c.column;
+      Statement st = db->prepare("select avg(" + col + "), (select avg(" + col +
+                                 ") from interrog where Pot='1') from interrog");
+      ResultRow row{c.strategy, n, std::nullopt, std::nullopt};
+      if (st.step()) {
+        row.moyenne = optional_float(st, 0);
+        row.moyenne_potentiels = optional_float(st, 1);
+      }
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+Json rows_json(const std::vector<ResultRow>& rows) {
+  Json out = Json::array();
+  for (const auto& r : rows)
+    out.push_back({{"strategie", r.strategie},
+                   {"scenario", r.scenario},
+                   {"moyenne", optional_json(r.moyenne)},
+                   {"moyenne_potentiels", optional_json(r.moyenne_potentiels)}});
+  return out;
+}
+
+std::vector<ResultRow> rows_from_json(const Json& rows) {
+  std::vector<ResultRow> out;
+  try {
+    for (const auto& r : rows) {
+      ResultRow row{r.at("strategie").get<std::string>(), r.at("scenario").get<int>(), std::nullopt,
+                    std::nullopt};
+      if (!r.at("moyenne").is_null()) row.moyenne = r.at("moyenne").get<double>();
+      if (!r.at("moyenne_potentiels").is_null())
+        row.moyenne_potentiels = r.at("moyenne_potentiels").get<double>();
+      out.push_back(row);
+    }
+  } catch (const nlohmann::json::exception& e) {
+    throw UserError(std::string("Manifeste : résultats illisibles (") + e.what() + ")");
+  }
+  return out;
+}
+
+std::vector<std::string> figure_differences(const Json& recorded, const Json& replayed) {
+  std::vector<std::string> out;
+  for (const char* key : {"reglages", "arbre", "charge"})
+    if (recorded.value(key, Json()) != replayed.value(key, Json()))
+      out.push_back(std::string("« ") + key + " » diffère : " + recorded.value(key, Json()).dump() +
+                    " puis " + replayed.value(key, Json()).dump());
+  const Json a = recorded.value("commandes", Json::array());
+  const Json b = replayed.value("commandes", Json::array());
+  if (a.size() != b.size())
+    out.push_back("nombre de commandes : " + std::to_string(a.size()) + " puis " + std::to_string(b.size()));
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    if (a[i].value("code", -1) != b[i].value("code", -1))
+      out.push_back("code de sortie de « " + a[i].value("commande", Json()).dump() +
+                    " » : " + std::to_string(a[i].value("code", -1)) + " puis " +
+                    std::to_string(b[i].value("code", -1)));
+  auto ra = rows_from_json(recorded.value("resultats", Json::array()));
+  auto rb = rows_from_json(replayed.value("resultats", Json::array()));
+  auto text = [](const std::optional<double>& v) { return v ? number_text(*v) : std::string("-"); };
+  for (const auto& r : ra) {
+    auto m = std::find_if(rb.begin(), rb.end(), [&](const ResultRow& x) {
+      return x.strategie == r.strategie && x.scenario == r.scenario;
+    });
+    const std::string what = r.strategie + ", scénario " + std::to_string(r.scenario);
+    if (m == rb.end()) {
+      out.push_back(what + " : absent du rejeu");
+    } else if (!(*m == r)) {
+      out.push_back(what + " : moyenne " + text(r.moyenne) + " puis " + text(m->moyenne) + ", potentiels " +
+                    text(r.moyenne_potentiels) + " puis " + text(m->moyenne_potentiels));
+    }
+  }
+  for (const auto& r : rb)
+    if (std::none_of(ra.begin(), ra.end(), [&](const ResultRow& x) {
+          return x.strategie == r.strategie && x.scenario == r.scenario;
+        }))
+      out.push_back(r.strategie + ", scénario " + std::to_string(r.scenario) + " : absent du manifeste");
+  return out;
+}
+
+Json read_manifest(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw UserError("Manifeste introuvable : " + file.string());
+  std::stringstream ss;
+  ss << in.rdbuf();
+  try {
+    return Json::parse(ss.str());
+  } catch (const nlohmann::json::parse_error& e) {
+    throw UserError("Manifeste illisible : " + file.string() + " (" + e.what() + ")");
+  }
+}
+
+void write_manifest(const fs::path& file, const Json& manifest) {
+  fs::path tmp = file;
+  tmp += ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << manifest.dump(2) << "\n";
+    if (!out.flush()) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      throw UserError("Écriture impossible : " + file.string());
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, file, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    throw UserError("Écriture impossible : " + file.string());
+  }
+}
+
+}  // namespace taviron::experiments

@@ -1,0 +1,56 @@
+// The facts an experience.json manifest records about one program folder: the
+// run settings, the tree, the workload, and the figures of the strategy runs
+// and campaign scenarios; and the comparison of two manifests' figures. The
+// runner's sweep runs and `rejouer` build and compare manifests with them.
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "experiments/results.h"
+
+namespace taviron {
+class Database;
+}
+
+namespace taviron::experiments {
+
+using Json = nlohmann::ordered_json;
+
+// The name of the manifest file in a run or campaign folder.
+inline constexpr const char* kManifestFile = "experience.json";
+
+// {"reglages": the row of entete, "arbre": levels with node and replica
+// counts and the data size, "charge": requests with reads and writes per
+// item}, read from the store. Throws StoreError when a table is missing.
+Json describe_home(Database& db);
+
+// The row of one `simuler` strategy (scenario 0) from the result column it
+// writes in interrog. Throws UserError on an unknown strategy.
+ResultRow strategy_row(Database& db, const std::string& strategy);
+
+// One row per strategy and scenario of a campaign of that kind ("strategies",
+// "placements", "changement") from the scenario files interrog_<n>.db of its
+// folder, scenarios in increasing order. Throws StoreError on a file that
+// cannot be read, UserError on an unknown kind.
+std::vector<ResultRow> campaign_rows(const std::filesystem::path& folder, const std::string& kind);
+
+Json rows_json(const std::vector<ResultRow>& rows);
+// Throws UserError when the list is not made of result rows.
+std::vector<ResultRow> rows_from_json(const Json& rows);
+
+// The differences between the figures of two manifests: settings, tree,
+// workload, each command's exit code, and every result row. Empty when every
+// figure is the same. Each difference is a French sentence.
+std::vector<std::string> figure_differences(const Json& recorded, const Json& replayed);
+
+// Reads and parses a manifest; throws UserError when it is missing or not JSON.
+Json read_manifest(const std::filesystem::path& file);
+
+// Writes the manifest beside its target and renames it into place, so a
+// reader sees the whole file or none. Throws UserError on failure.
+void write_manifest(const std::filesystem::path& file, const Json& manifest);
+
+}  // namespace taviron::experiments

@@ -1,0 +1,231 @@
+// `taviron-cli balayage` and `rejouer`: the same plan and seeds give the same
+// result files whatever runs them (--jobs 1, --jobs 8, GNU parallel on
+// taches.txt then --fusion, the Slurm script's task by hand); a sweep killed
+// in the middle and started again redoes nothing and loses no row; a run that
+// fails does not stop the others; a manifest replays to the same figures.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "support/fixtures.h"
+
+namespace taviron {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_text;
+using test::run_cli;
+using test::TempHome;
+
+// 8 runs on 4-level trees with a small workload.
+constexpr const char* kPlan = R"({
+  "structure": {"niveaux": [4], "repliq": ["0,1,2"]},
+  "requetes": {"moyenne": [6]},
+  "parametres": {"seuil": [3, 5], "coherence": ["rowa", "vote"]},
+  "simuler": ["cascade", "commun", "ancetre"],
+  "graines": [21, 22]
+})";
+
+fs::path write_plan(const fs::path& dir, const std::string& text) {
+  fs::create_directories(dir);
+  fs::path p = dir / "plan.json";
+  std::ofstream(p, std::ios::binary) << text;
+  return p;
+}
+
+std::size_t line_count(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::vector<fs::path> complete_runs(const fs::path& dir) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir / "runs", ec))
+    if (fs::exists(e.path() / "experience.json")) out.push_back(e.path());
+  return out;
+}
+
+bool has_parallel() { return std::system("command -v parallel >/dev/null 2>&1") == 0; }
+
+class Balayage : public ::testing::Test {
+ protected:
+  void SetUp() override { plan_ = write_plan(scratch_.path(), kPlan); }
+  fs::path sweep(const std::string& name, const std::string& jobs) {
+    fs::path dir = scratch_.path() / name;
+    auto r = run_cli({"balayage", plan_.string(), "--sortie", dir.string(), "--jobs", jobs});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return dir;
+  }
+  TempHome scratch_;
+  fs::path plan_;
+};
+
+TEST_F(Balayage, SameResultsWithOneOrEightJobsAndReplayable) {
+  fs::path one = sweep("un", "1");
+  fs::path eight = sweep("huit", "8");
+  const std::string rows = read_text(one / "resultats.csv");
+  EXPECT_EQ(rows.substr(0, rows.find('\n')),
+            "seuil,coherence,graine,strategie,scenario,moyenne,moyenne_potentiels");
+  EXPECT_EQ(line_count(rows), 1 + 8 * 3u);
+  EXPECT_EQ(rows, read_text(eight / "resultats.csv"));
+  const std::string resume = read_text(one / "resume.csv");
+  EXPECT_EQ(resume.substr(0, resume.find('\n')),
+            "seuil,coherence,strategie,scenario,n,moyenne,ecart_type,ic95_bas,ic95_haut");
+  EXPECT_EQ(line_count(resume), 1 + 4 * 3u);
+  EXPECT_NE(resume.find("3,rowa,cascade,0,2,"), std::string::npos) << resume;
+  EXPECT_EQ(resume, read_text(eight / "resume.csv"));
+
+  auto runs = complete_runs(one);
+  ASSERT_EQ(runs.size(), 8u);
+  auto manifest = nlohmann::json::parse(read_text(runs[0] / "experience.json"));
+  EXPECT_EQ(manifest["arbre"]["niveaux"], 4);
+  EXPECT_EQ(manifest["arbre"]["noeuds"], 31);
+  EXPECT_EQ(manifest["arbre"]["taille_mo"], 1000);
+  EXPECT_GT(manifest["charge"]["demande"].get<int>(), 0);
+  EXPECT_EQ(manifest["commandes"].size(), 6u);
+  EXPECT_EQ(manifest["resultats"].size(), 3u);
+  EXPECT_TRUE(manifest["graine"] == 21 || manifest["graine"] == 22);
+  EXPECT_FALSE(manifest["version"].get<std::string>().empty());
+
+  auto replay = run_cli({"rejouer", runs[0].string()});
+  EXPECT_EQ(replay.exit_code, 0) << replay.out << replay.err;
+  EXPECT_NE(replay.out.find("identiques"), std::string::npos) << replay.out;
+
+  // A figure changed in the manifest is reported, and the exit code says so.
+  manifest["resultats"][1]["moyenne"] = manifest["resultats"][1]["moyenne"].get<double>() + 1e-9;
+  std::ofstream(runs[0] / "experience.json", std::ios::binary) << manifest.dump(2);
+  auto differs = run_cli({"rejouer", runs[0].string()});
+  EXPECT_EQ(differs.exit_code, 1);
+  EXPECT_NE(differs.out.find("différence : commun, scénario 0"), std::string::npos) << differs.out;
+}
+
+TEST_F(Balayage, TaskLinesThroughParallelAndSlurmGiveTheSameRuns) {
+  fs::path reference = sweep("reference", "4");
+  fs::path dir = scratch_.path() / "taches";
+  auto t = run_cli({"balayage", plan_.string(), "--sortie", dir.string(), "--taches"});
+  ASSERT_EQ(t.exit_code, 0) << t.err;
+  const std::string lines = read_text(dir / "taches.txt");
+  ASSERT_EQ(line_count(lines), 8u);
+  EXPECT_TRUE(complete_runs(dir).empty()) << "--taches runs nothing";
+  ASSERT_NE(read_text(dir / "slurm.sh").find("#SBATCH --array=1-8"), std::string::npos);
+
+  // Task 3 of the Slurm array, by hand: line 3 of taches.txt.
+  std::string cmd =
+      "cd / && env SLURM_ARRAY_TASK_ID=3 bash '" + (dir / "slurm.sh").string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  auto after_slurm = complete_runs(dir);
+  ASSERT_EQ(after_slurm.size(), 1u);
+  const fs::path run3 = after_slurm[0];
+  EXPECT_NE(lines.find(run3.string()), std::string::npos);
+  auto a = nlohmann::json::parse(read_text(run3 / "experience.json"));
+  auto b = nlohmann::json::parse(read_text(reference / "runs" / run3.filename() / "experience.json"));
+  EXPECT_EQ(a["resultats"], b["resultats"]);
+  EXPECT_EQ(a["arbre"], b["arbre"]);
+  EXPECT_EQ(a["charge"], b["charge"]);
+
+  if (!has_parallel()) GTEST_SKIP() << "GNU parallel is not installed";
+  cmd = "parallel -j 4 < '" + (dir / "taches.txt").string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  auto f = run_cli({"balayage", "--fusion", dir.string()});
+  ASSERT_EQ(f.exit_code, 0) << f.err;
+  EXPECT_NE(f.out.find("complètes 8"), std::string::npos) << f.out;
+  EXPECT_EQ(read_text(dir / "resultats.csv"), read_text(reference / "resultats.csv"));
+  EXPECT_EQ(read_text(dir / "resume.csv"), read_text(reference / "resume.csv"));
+}
+
+pid_t start_cli(const std::vector<std::string>& args, const fs::path& log) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    FILE* f = std::freopen(log.c_str(), "w", stderr);
+    (void)f;
+    std::freopen("/dev/null", "w", stdout);
+    std::vector<char*> argv = {const_cast<char*>(TAVIRON_CLI_PATH)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+TEST_F(Balayage, KilledInTheMiddleThenRestartedRedoesNothingAndLosesNoRow) {
+  const std::string plan =
+      R"({"structure": {"niveaux": [4], "repliq": ["0,1,2"]}, "requetes": {"moyenne": [6]},
+      "parametres": {"seuil": [3, 5], "coherence": ["rowa", "vote"]}, "simuler": ["cascade", "ancetre"],
+      "graines": [1, 2, 3, 4]})";
+  fs::path p = write_plan(scratch_.path() / "runs16", plan);
+  fs::path reference = scratch_.path() / "reference";
+  ASSERT_EQ(run_cli({"balayage", p.string(), "--sortie", reference.string(), "--jobs", "8"}).exit_code, 0);
+
+  fs::path dir = scratch_.path() / "interrompu";
+  pid_t pid =
+      start_cli({"balayage", p.string(), "--sortie", dir.string(), "--jobs", "2"}, scratch_.path() / "log");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (complete_runs(dir).size() < 4 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ::kill(pid, SIGKILL);  // no chance to clean up: its children die with it
+  int status;
+  ::waitpid(pid, &status, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::map<fs::path, std::string> before;
+  for (const auto& r : complete_runs(dir)) before[r] = read_text(r / "experience.json");
+  ASSERT_GE(before.size(), 4u);
+  ASSERT_LT(before.size(), 16u) << "the sweep ended before it was killed";
+
+  auto again = run_cli({"balayage", p.string(), "--sortie", dir.string(), "--jobs", "2"});
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_NE(again.err.find(std::to_string(before.size()) + " déjà faites"), std::string::npos) << again.err;
+  EXPECT_EQ(complete_runs(dir).size(), 16u);
+  for (const auto& [run, text] : before)
+    EXPECT_EQ(read_text(run / "experience.json"), text) << run << " was redone";
+  EXPECT_EQ(read_text(dir / "resultats.csv"), read_text(reference / "resultats.csv"));
+  EXPECT_EQ(read_text(dir / "resume.csv"), read_text(reference / "resume.csv"));
+}
+
+TEST_F(Balayage, AFailedRunIsReportedAndTheOthersComplete) {
+  const std::string plan =
+      R"({"structure": {"niveaux": [4], "repliq": ["0,1", "0,6"]}, "simuler": ["cascade"],
+      "graines": [5, 6]})";
+  fs::path p = write_plan(scratch_.path() / "echec", plan);
+  fs::path dir = scratch_.path() / "sortie";
+  auto r = run_cli({"balayage", p.string(), "--sortie", dir.string(), "--jobs", "4"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("échec "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("« structure --niveaux 4 --repliq 0,6 » : --repliq : le niveau 6"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("complètes 2, en échec 2"), std::string::npos) << r.out;
+  const std::string rows = read_text(dir / "resultats.csv");
+  EXPECT_EQ(line_count(rows), 1 + 2u);
+  EXPECT_EQ(rows.find(",\"0,6\","), std::string::npos);
+}
+
+TEST_F(Balayage, APlanErrorStopsBeforeAnyRun) {
+  fs::path p = write_plan(scratch_.path() / "faux",
+                          R"({"structure": {"niveaux": [4]}, "parametres": {"coherence": ["rowa", "quorum"]},
+                              "simuler": ["cascade"], "graines": [1]})");
+  fs::path dir = scratch_.path() / "rien";
+  auto r = run_cli({"balayage", p.string(), "--sortie", dir.string()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("« parametres.coherence » : la valeur \"quorum\""), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST(ManifestFile, LoadsIgnoreAnExperienceFileInASaveFolder) {
+  TempHome home;
+  const std::string h = home.path().string();
+  ASSERT_EQ(run_cli({"--home", h, "--seed", "3", "structure", "--niveaux", "4"}).exit_code, 0);
+  ASSERT_EQ(run_cli({"--home", h, "sauver", "structure", "--dossier", "1"}).exit_code, 0);
+  std::ofstream(home.path() / "sauv" / "struct" / "1" / "experience.json") << R"({"graine": 3})";
+  auto r = run_cli({"--home", h, "charger", "structure", "--dossier", "struct/1"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+}  // namespace
+}  // namespace taviron

@@ -1,0 +1,114 @@
+// Student's t quantiles against published values, the summaries over seeds,
+// and the two result files built from complete runs.
+#include "experiments/statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "experiments/results.h"
+
+namespace taviron::experiments {
+namespace {
+
+struct Quantile {
+  double p;
+  int df;
+  double t;
+};
+
+class StudentQuantile : public ::testing::TestWithParam<Quantile> {};
+
+TEST_P(StudentQuantile, MatchesTheTables) {
+  const Quantile& q = GetParam();
+  EXPECT_NEAR(student_t_quantile(q.p, q.df), q.t, 1e-9 * q.t) << "p " << q.p << ", df " << q.df;
+  EXPECT_NEAR(student_t_quantile(1 - q.p, q.df), -q.t, 1e-9 * q.t);
+  EXPECT_NEAR(student_t_cdf(q.t, q.df), q.p, 1e-10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, StudentQuantile,
+    ::testing::Values(Quantile{0.975, 1, 12.706204736174698}, Quantile{0.975, 2, 4.302652729749464},
+                      Quantile{0.975, 3, 3.182446305284263}, Quantile{0.975, 4, 2.7764451051977934},
+                      Quantile{0.975, 5, 2.570581835636314}, Quantile{0.975, 9, 2.2621571627982053},
+                      Quantile{0.975, 29, 2.045229642132703}, Quantile{0.975, 100, 1.9839715184496334},
+                      Quantile{0.95, 1, 6.313751514675041}, Quantile{0.995, 4, 4.604094871415897},
+                      Quantile{0.9, 10, 1.3721836411103356}));
+
+TEST(StudentQuantileLimit, TendsToTheNormalQuantile) {
+  // The normal quantile plus the first two terms of the Cornish-Fisher expansion.
+  const double z = 1.959963984540054;
+  for (int df : {1000, 100000, 10000000}) {
+    const double v = df;
+    const double t =
+        z + (z * z * z + z) / (4 * v) + (5 * std::pow(z, 5) + 16 * std::pow(z, 3) + 3 * z) / (96 * v * v);
+    EXPECT_NEAR(student_t_quantile(0.975, df), t, 5e-9) << df;
+  }
+}
+
+TEST(StudentQuantileDomain, RefusesWhatHasNoQuantile) {
+  EXPECT_THROW(student_t_quantile(0.975, 0), std::invalid_argument);
+  EXPECT_THROW(student_t_quantile(1.0, 3), std::invalid_argument);
+  EXPECT_THROW(student_t_quantile(0.0, 3), std::invalid_argument);
+  EXPECT_DOUBLE_EQ(student_t_quantile(0.5, 3), 0.0);
+}
+
+TEST(Summary, MeanSampleDeviationAndStudentInterval) {
+  Summary s = summarize({1, 2, 3, 4});
+  EXPECT_EQ(s.n, 4u);
+  EXPECT_DOUBLE_EQ(s.moyenne, 2.5);
+  ASSERT_TRUE(s.ecart_type);
+  EXPECT_NEAR(*s.ecart_type, std::sqrt(5.0 / 3.0), 1e-15);
+  const double half = 3.182446305284263 * std::sqrt(5.0 / 3.0) / 2;
+  EXPECT_NEAR(*s.ic95_bas, 2.5 - half, 1e-12);
+  EXPECT_NEAR(*s.ic95_haut, 2.5 + half, 1e-12);
+  Summary one = summarize({7});
+  EXPECT_EQ(one.n, 1u);
+  EXPECT_DOUBLE_EQ(one.moyenne, 7);
+  EXPECT_FALSE(one.ecart_type);
+  EXPECT_FALSE(one.ic95_bas);
+  EXPECT_THROW(summarize({}), std::invalid_argument);
+}
+
+TEST(ResultFiles, OneRowPerRunStrategyScenarioAndOnePerGroupOverSeeds) {
+  Plan plan = parse_plan(R"({"structure": {"niveaux": [4], "repliq": ["0,1", "0,2"]},
+      "simuler": ["cascade", "ancetre"], "graines": [1, 2]})");
+  auto runs = expand_runs(plan);
+  ASSERT_EQ(runs.size(), 4u);
+  std::vector<CompleteRun> done = {
+      {&runs[0], {{"cascade", 0, 1.5, 2.0}, {"ancetre", 0, 1.0, std::nullopt}}},
+      {&runs[1], {{"cascade", 0, 2.5, 3.0}, {"ancetre", 0, 3.0, std::nullopt}}},
+      {&runs[2], {{"cascade", 0, 0.1, 0.2}}},
+  };
+  EXPECT_EQ(resultats_csv(plan, done),
+            "repliq,graine,strategie,scenario,moyenne,moyenne_potentiels\n"
+            "\"0,1\",1,cascade,0,1.5,2\n"
+            "\"0,1\",1,ancetre,0,1,\n"
+            "\"0,1\",2,cascade,0,2.5,3\n"
+            "\"0,1\",2,ancetre,0,3,\n"
+            "\"0,2\",1,cascade,0,0.1,0.2\n");
+  const double half = student_t_quantile(0.975, 1) * std::sqrt(0.5) / std::sqrt(2.0);
+  const std::string resume = resume_csv(plan, done);
+  EXPECT_EQ(resume.substr(0, resume.find('\n')),
+            "repliq,strategie,scenario,n,moyenne,ecart_type,ic95_bas,ic95_haut");
+  EXPECT_NE(resume.find("\"0,1\",cascade,0,2,2," + number_text(std::sqrt(0.5)) + "," + number_text(2 - half) +
+                        "," + number_text(2 + half) + "\n"),
+            std::string::npos)
+      << resume;
+  EXPECT_NE(resume.find("\"0,2\",cascade,0,1,0.1,,,\n"), std::string::npos) << resume;
+}
+
+TEST(ResultFiles, NumbersReadBackExactly) {
+  for (double v : {0.1, 1.0 / 3.0, 5.171875, 1e-300, 123456789.125}) EXPECT_EQ(std::stod(number_text(v)), v);
+}
+
+TEST(ResultRows, AMergedRowReplacesTheSameStrategyAndScenario) {
+  std::vector<ResultRow> rows = {{"cascade", 0, 1.0, 1.0}, {"brute", 0, 2.0, 2.0}};
+  merge_rows(rows, {{"cascade", 0, 3.0, 3.0}, {"cascade", 1, 4.0, 4.0}});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].moyenne, 3.0);
+  EXPECT_EQ(rows[2].scenario, 1);
+}
+
+}  // namespace
+}  // namespace taviron::experiments
