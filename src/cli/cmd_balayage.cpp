@@ -288,16 +288,15 @@ int run_rejouer(const Args& args, std::ostream& out) {
   const fs::path folder = fs::absolute(args.positional()[0]);
   const Json recorded = experiments::read_manifest(folder / experiments::kManifestFile);
   const auto seed = manifest_seed(recorded);
-  if (!seed)
-    throw UserError("Le manifeste n'a pas de graine (« horloge ») : ses tirages ne peuvent pas être rejoués");
-  const Steps steps = manifest_steps(recorded);
+  StepSeeds seeds;
+  const Steps steps = manifest_steps(recorded, seeds);
   std::string pattern = (fs::temp_directory_path() / "taviron-rejeu-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw UserError("Dossier temporaire impossible");
   const fs::path home = pattern;
   stop_children_on_signals();
   std::vector<std::string> diffs;
   try {
-    const Json replayed = run_steps(home, seed, steps);
+    const Json replayed = run_steps(home, seed, steps, seeds);
     diffs = experiments::figure_differences(recorded, replayed);
   } catch (...) {
     std::error_code ec;

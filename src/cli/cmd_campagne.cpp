@@ -5,13 +5,18 @@
 // Prints the progress maximum, one line per scenario and the timing line.
 // Each scenario commits on its own, so the command runs outside the
 // runner's transaction.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 #include "campaigns/Auto_chang_p.h"
 #include "campaigns/campaign_commands.h"
 #include "cli/cli.h"
+#include "cli/experiment_run.h"
+#include "experiments/journal.h"
+#include "experiments/manifest.h"
 #include "persistence/rep_sauv_p.h"
 #include "persistence/save_folders.h"
 #include "store/bd_p.h"
@@ -88,6 +93,9 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
     if (!fs::is_directory(folder, ec)) dialog.nouveau_dossier(*dossier);
     return dialog.ok(folder);
   };
+  // What the manifest of the results folder records besides the figures.
+  const experiments::Json facts = experiments::describe_home(bd.db());
+  const auto started = std::chrono::steady_clock::now();
   CampaignOutcome r;
   try {
     if (what == "strategies")
@@ -102,20 +110,28 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   }
   bd.set_ui(previous);
 
-  out << "étapes : " << r.progress_maximum << "\n";
+  std::ostringstream text;
+  text << "étapes : " << r.progress_maximum << "\n";
   if (change && r.change_count < 1)
-    out << "attention : aucune requête ne sera déplacée (" << r.pot_count << " requêtes potentielles, taux "
-        << bd.settings.Prob << " %)\n";
+    text << "attention : aucune requête ne sera déplacée (" << r.pot_count << " requêtes potentielles, taux "
+         << bd.settings.Prob << " %)\n";
   for (const ScenarioSummary& s : r.scenarios) {
-    out << "scénario " << s.number << " : ";
+    text << "scénario " << s.number << " : ";
     if (change)
-      out << "taux " << s.progress << " %";
+      text << "taux " << s.progress << " %";
     else
-      out << s.progress << " lectures changées";
-    for (const auto& [column, average] : s.averages) out << " ; " << column << " " << seconds(average);
-    out << "\n";
+      text << s.progress << " lectures changées";
+    for (const auto& [column, average] : s.averages) text << " ; " << column << " " << seconds(average);
+    text << "\n";
   }
-  out << r.timing << "\n";
+  text << r.timing << "\n";
+  out << text.str();
+  std::vector<std::string> words = {"campagne", what, "--dossier", *dossier};
+  if (max) words.insert(words.end(), {"--max", std::to_string(*max)});
+  if (seuil_cousins) words.insert(words.end(), {"--seuil-cousins", std::to_string(*seuil_cousins)});
+  write_campaign_manifest(bd.data_folder(), fs::path(bd.ctx.save_dir), what, facts,
+                          experiments::journal_entry(words, bd.random.seed(), text.str()), bd.random.seed(),
+                          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   return 0;
 }
 

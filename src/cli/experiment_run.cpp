@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/processes.h"
+#include "experiments/journal.h"
 #include "store/database.h"
 #include "store/errors.h"
 
@@ -61,7 +62,8 @@ fs::path campaign_folder(const fs::path& home, const std::string& dossier) {
   throw UserError("Dossier de campagne introuvable : " + dossier);
 }
 
-Json run_steps(const fs::path& home, std::optional<std::uint64_t> seed, const Steps& steps) {
+Json run_steps(const fs::path& home, std::optional<std::uint64_t> seed, const Steps& steps,
+               const StepSeeds& step_seeds) {
   const auto start = std::chrono::steady_clock::now();
   const fs::path exe = self_executable();
   Json commands = Json::array();
@@ -72,20 +74,29 @@ Json run_steps(const fs::path& home, std::optional<std::uint64_t> seed, const St
     auto db = Database::open(home / "data" / "simul.db", OpenMode::ReadOnly);
     facts = experiments::describe_home(*db);
   };
-  for (const auto& words : steps) {
+  // The facts are those before the campaign, or before the first strategy
+  // run when there is no campaign, as a campaign's own manifest notes them.
+  std::size_t facts_at = steps.size();
+  for (const char* first : {"simuler", "campagne"})
+    for (std::size_t k = 0; k < steps.size(); ++k)
+      if (!steps[k].empty() && steps[k][0] == first) {
+        facts_at = k;
+        break;
+      }
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const auto& words = steps[k];
+    const std::optional<std::uint64_t> step_seed = step_seeds.size() == steps.size() ? step_seeds[k] : seed;
     if (words.empty()) throw UserError("Commande vide");
-    const bool strategy_step = words[0] == "simuler" || words[0] == "campagne";
-    if (strategy_step && facts.is_null()) snapshot();
+    if (k == facts_at) snapshot();
     std::vector<std::string> argv = {exe.string(), "--home", home.string()};
-    if (seed) argv.insert(argv.end(), {"--seed", std::to_string(*seed)});
+    if (step_seed) argv.insert(argv.end(), {"--seed", std::to_string(*step_seed)});
     argv.insert(argv.end(), words.begin(), words.end());
     const auto t0 = std::chrono::steady_clock::now();
     ProcessOutcome r = run_captured(argv);
-    commands.push_back({{"commande", words},
-                        {"code", r.exit_code},
-                        {"sortie", r.out},
-                        {"erreurs", r.err},
-                        {"duree_s", seconds_since(t0)}});
+    Json entry = {{"commande", words},   {"graine", step_seed ? Json(*step_seed) : Json("horloge")},
+                  {"code", r.exit_code}, {"sortie", r.out},
+                  {"erreurs", r.err},    {"duree_s", seconds_since(t0)}};
+    commands.push_back(entry);
     if (r.exit_code != 0)
       throw UserError(
           "« " + joined(words) + " » : " +
@@ -109,16 +120,38 @@ Json run_steps(const fs::path& home, std::optional<std::uint64_t> seed, const St
   return manifest;
 }
 
-Steps manifest_steps(const Json& manifest) {
+Steps manifest_steps(const Json& manifest, StepSeeds& seeds) {
   Steps steps;
+  seeds.clear();
+  const auto global = manifest_seed(manifest);
   try {
-    for (const auto& c : manifest.at("commandes"))
+    for (const auto& c : manifest.at("commandes")) {
       steps.push_back(c.at("commande").get<std::vector<std::string>>());
+      const Json g = c.value("graine", global ? Json(*global) : Json("horloge"));
+      if (!g.is_number_integer() || g.get<long long>() < 0)
+        throw UserError("Manifeste : « " + joined(steps.back()) +
+                        " » a tiré ses nombres de l'horloge ; il ne peut pas être rejoué");
+      seeds.push_back(g.get<std::uint64_t>());
+    }
   } catch (const nlohmann::json::exception&) {
     throw UserError("Manifeste : liste « commandes » illisible");
   }
   if (steps.empty()) throw UserError("Manifeste : aucune commande à rejouer");
   return steps;
+}
+
+void write_campaign_manifest(const fs::path& data_folder, const fs::path& folder, const std::string& kind,
+                             const Json& facts_before, const Json& campaign_entry,
+                             std::optional<std::uint64_t> seed, double seconds) {
+  Json commands = experiments::read_journal(data_folder);
+  commands.push_back(campaign_entry);
+  Json manifest = {{"programme", "taviron-cli"}, {"version", TAVIRON_VERSION}};
+  manifest["graine"] = seed ? Json(*seed) : Json("horloge");
+  for (const auto& [k, v] : facts_before.items()) manifest[k] = v;
+  manifest["commandes"] = commands;
+  manifest["resultats"] = experiments::rows_json(experiments::campaign_rows(folder, kind));
+  manifest["durees"] = {{"campagne_s", seconds}};
+  experiments::write_manifest(folder / experiments::kManifestFile, manifest);
 }
 
 std::optional<std::uint64_t> manifest_seed(const Json& manifest) {

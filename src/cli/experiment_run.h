@@ -16,18 +16,32 @@ namespace taviron::cli {
 
 using Steps = std::vector<std::vector<std::string>>;
 
+using StepSeeds = std::vector<std::optional<std::uint64_t>>;
+
 // Runs every step (the words after the global options) as
-// `taviron-cli --home HOME [--seed S] WORDS...`, in order, and returns the
+// `taviron-cli --home HOME [--seed S] WORDS...`, in order (S: the step's own
+// seed when step_seeds gives one per step, else `seed`), and returns the
 // manifest: program version, seed (or "horloge"), the settings, tree and
-// workload as they stand before the first strategy or campaign, each command
+// workload as they stand before the campaign (without one, before the first
+// strategy run), each command
 // with its exit code, output and duration, the figures of every `simuler`
 // and `campagne` step, and the elapsed time. Throws UserError naming the
 // step and its message when a step fails; the folder is left as it is.
 experiments::Json run_steps(const std::filesystem::path& home, std::optional<std::uint64_t> seed,
-                            const Steps& steps);
+                            const Steps& steps, const StepSeeds& step_seeds = {});
 
-// The steps recorded in a manifest. Throws UserError when it has none.
-Steps manifest_steps(const experiments::Json& manifest);
+// The steps recorded in a manifest with the seed of each. Throws UserError
+// when it has none, or when one drew from the clock (it cannot be replayed).
+Steps manifest_steps(const experiments::Json& manifest, StepSeeds& seeds);
+
+// Writes experience.json into the campaign's results folder for a campaign
+// run by the runner: the program folder's journal followed by the campaign
+// command, the facts noted before the campaign, the figures of its scenario
+// files. Throws UserError or StoreError when it cannot be written.
+void write_campaign_manifest(const std::filesystem::path& data_folder, const std::filesystem::path& folder,
+                             const std::string& kind, const experiments::Json& facts_before,
+                             const experiments::Json& campaign_entry, std::optional<std::uint64_t> seed,
+                             double seconds);
 
 // The seed recorded in a manifest; nothing for "horloge".
 std::optional<std::uint64_t> manifest_seed(const experiments::Json& manifest);

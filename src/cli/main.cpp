@@ -12,6 +12,7 @@
 
 #include "cli/cli.h"
 #include "cli/program.h"
+#include "experiments/journal.h"
 #include "mainwindow/menu_p.h"
 #include "persistence/file_sets.h"
 #include "persistence/save_folders.h"
@@ -168,6 +169,16 @@ int cli::run_program(const std::vector<std::string>& words) {
       return rc;
     }
     std::cout << out.str();
+    // What changed the folder goes into its journal, from which a campaign's
+    // manifest can replay it.
+    if (!command->read_only) {
+      try {
+        std::vector<std::string> done(words.begin() + static_cast<long>(i), words.end());
+        experiments::record_command(home / "data", experiments::journal_entry(done, seed, out.str()));
+      } catch (const std::exception& e) {
+        std::cerr << "journal : " << user_message(e) << "\n";
+      }
+    }
     return 0;
   } catch (const std::exception& e) {
     std::cerr << user_message(e) << "\n";

@@ -229,3 +229,63 @@ TEST(ManifestFile, LoadsIgnoreAnExperienceFileInASaveFolder) {
 
 }  // namespace
 }  // namespace taviron
+
+namespace taviron {
+namespace {
+
+TEST(CampaignManifest, ASweepCampaignGivesOneRowPerStrategyAndScenario) {
+  TempHome scratch;
+  fs::path p = write_plan(scratch.path() / "plan", R"({"structure": {"niveaux": [4], "repliq": ["0,1,2"]},
+      "requetes": {"moyenne": [10]}, "parametres": {"seuil": [3], "ecriture": ["tous"], "coherence": ["rowa", "vote"]},
+      "simuler": ["brute"], "campagne": {"type": "strategies", "max": 8}, "graines": [3]})");
+  fs::path dir = scratch.path() / "sortie";
+  auto r = run_cli({"balayage", p.string(), "--sortie", dir.string(), "--jobs", "2"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string rows = read_text(dir / "resultats.csv");
+  // Per run: brute once, then cascade, client, commun, ancetre for scenarios 0, 1 and 2.
+  EXPECT_EQ(line_count(rows), 1 + 2 * (1 + 4 * 3u)) << rows;
+  EXPECT_NE(rows.find("vote,3,ancetre,2,"), std::string::npos) << rows;
+  for (const auto& run : complete_runs(dir)) {
+    auto m = nlohmann::json::parse(read_text(run / "experience.json"));
+    const std::string protocol = m["reglages"]["Rowa"] == "1" ? "vote" : "rowa";
+    EXPECT_TRUE(fs::exists(run / "home" / "sauv" / "result" / protocol / "1" / "experience.json")) << run;
+  }
+}
+
+// A campaign run by hand: its results folder gets a manifest made of the
+// folder's journal and the campaign, which replays to the same figures.
+TEST(CampaignManifest, AHandRunCampaignReplaysFromItsJournal) {
+  TempHome home;
+  const std::string h = home.path().string();
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--home", h, "--seed", "5", "structure", "--niveaux", "4", "--repliq",
+                                 "0,1"},
+        {"--home", h, "--seed", "5", "requetes", "--moyenne", "8"},
+        {"--home", h, "--seed", "6", "parametres", "--seuil", "3"},
+        {"--home", h, "--seed", "6", "campagne", "strategies", "--dossier", "2", "--max", "8"}}) {
+    auto r = run_cli(words);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  fs::path folder = home.path() / "sauv" / "result" / "rowa" / "2";
+  auto manifest = nlohmann::json::parse(read_text(folder / "experience.json"));
+  ASSERT_EQ(manifest["commandes"].size(), 4u);
+  EXPECT_EQ(manifest["commandes"][0]["commande"][0], "structure");
+  EXPECT_EQ(manifest["commandes"][2]["graine"], 6);
+  EXPECT_EQ(manifest["resultats"].size(), 4 * 3u);
+  auto replay = run_cli({"rejouer", folder.string()});
+  EXPECT_EQ(replay.exit_code, 0) << replay.out << replay.err;
+  EXPECT_NE(replay.out.find("4 commandes, 12 résultats, identiques"), std::string::npos) << replay.out;
+
+  // Without a seed the draws cannot be replayed, and rejouer says which command drew.
+  ASSERT_EQ(run_cli({"--home", h, "requetes", "--moyenne", "8"}).exit_code, 0);
+  ASSERT_EQ(run_cli({"--home", h, "--seed", "6", "campagne", "strategies", "--dossier", "3", "--max", "4"})
+                .exit_code,
+            0);
+  auto refused = run_cli({"rejouer", (home.path() / "sauv" / "result" / "rowa" / "3").string()});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("« requetes --moyenne 8 » a tiré ses nombres de l'horloge"), std::string::npos)
+      << refused.err;
+}
+
+}  // namespace
+}  // namespace taviron
