@@ -42,7 +42,7 @@ bool run_guarded(QWidget* parent, const std::function<void()>& handler) {
     handler();
     return true;
   } catch (const std::exception& e) {
-    show_message(parent, QString::fromStdString(e.what()));
+    show_message(parent, QString::fromStdString(user_message(e)));
   }
   return false;
 }

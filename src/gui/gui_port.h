@@ -32,7 +32,8 @@ void show_message(QWidget* parent, const QString& text);
 std::optional<QString> ask_input(QWidget* parent, const QString& caption, const QString& prompt,
                                  const QString& default_text);
 
-// Runs a window handler; a failure of the core is shown with its own message.
+// Runs a window handler; a failure is shown with its French message
+// (user_message: the program's own text, system failures worded in French).
 // Returns false when it failed.
 bool run_guarded(QWidget* parent, const std::function<void()>& handler);
 

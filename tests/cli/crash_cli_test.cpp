@@ -14,6 +14,8 @@
 #include <random>
 #include <thread>
 
+#include "mainwindow/menu_p.h"
+#include "store/bd_p.h"
 #include "store/database.h"
 #include "store/value.h"
 #include "support/fixtures.h"
@@ -119,9 +121,6 @@ void kill_at_random(const fs::path& base, const fs::path& scratch, const std::ve
     kill(pid, SIGKILL);
     wait_for(pid);
     ++figures.kills;
-    // The next program opens the home and finds a sound store.
-    CliResult next = run_cli({"--home", scratch.string(), "comptes"});
-    ASSERT_EQ(next.exit_code, 0) << what << "kill " << k << ": " << next.err;
     {
       auto db = Database::open(scratch / "data" / "simul.db");
       ASSERT_EQ(value_text(db->scalar("pragma integrity_check")), "ok") << what << "kill " << k;
@@ -140,6 +139,13 @@ void kill_at_random(const fs::path& base, const fs::path& scratch, const std::ve
         EXPECT_TRUE(sum == before.at(table) || sum == after.at(table))
             << what << "kill " << k << ": " << table;
       ADD_FAILURE() << what << "kill " << k << ": tables from both states";
+    }
+    // The next program opens the home and runs its start-up steps.
+    try {
+      Tbd next(scratch);
+      startup_store_steps(next, 1280);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << what << "kill " << k << ": the home does not open: " << e.what();
     }
   }
 }
