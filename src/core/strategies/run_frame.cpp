@@ -355,10 +355,21 @@ void RunFrame::write(const std::string& result_column, bool also_demande) {
     ins.flush();
   }
   if (client_pot_) {
-    RowBatch rows = RowBatch::update(db, "client_pot", "rowid", {"Trouv"});
-    for (const PotRow& r : *client_pot_)
-      if (r.trouv != r.trouv_stored) rows.add({r.rowid, r.trouv.str()});
-    rows.flush();
+    // client_pot_ holds every row of the table: when they all end with one
+    // mark, one statement sets it where it differs.
+    const auto& pot = *client_pot_;
+    bool one_mark =
+        !pot.empty() && !pot.front().trouv.empty() &&
+        std::all_of(pot.begin(), pot.end(), [&](const PotRow& r) { return r.trouv == pot.front().trouv; });
+    if (one_mark) {
+      if (std::any_of(pot.begin(), pot.end(), [](const PotRow& r) { return r.trouv != r.trouv_stored; }))
+        db.exec("update client_pot set Trouv=?1 where Trouv is not ?1", {pot.front().trouv.str()});
+    } else {
+      RowBatch rows = RowBatch::update(db, "client_pot", "rowid", {"Trouv"});
+      for (const PotRow& r : pot)
+        if (r.trouv != r.trouv_stored) rows.add({r.rowid, r.trouv.str()});
+      rows.flush();
+    }
   }
   // interrog: Rep and Dest of the priced rows, and Rep into the result
   // column of every row, in one pass.
