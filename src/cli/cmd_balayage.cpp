@@ -39,17 +39,6 @@ std::string read_file(const fs::path& file) {
   return ss.str();
 }
 
-void write_atomically(const fs::path& file, const std::string& text) {
-  fs::path tmp = file;
-  tmp += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw UserError("Écriture impossible : " + file.string());
-  }
-  fs::rename(tmp, file);
-}
-
 fs::path run_folder(const fs::path& dir, const RunSpec& run) { return dir / "runs" / run.id; }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -94,23 +83,27 @@ Merged merge_results(const fs::path& dir, const Plan& plan, const std::vector<Ru
       done.push_back({&run, std::move(*rows)});
     }
   m.complete = done.size();
-  write_atomically(dir / "resultats.csv", experiments::resultats_csv(plan, done));
-  write_atomically(dir / "resume.csv", experiments::resume_csv(plan, done));
+  experiments::write_text_atomically(dir / "resultats.csv", experiments::resultats_csv(plan, done));
+  experiments::write_text_atomically(dir / "resume.csv", experiments::resume_csv(plan, done));
   return m;
 }
 
 // Copies the plan into DIR (the reference of --fusion and of a restart);
-// refuses a folder that already holds a different plan.
-void keep_plan(const fs::path& dir, const std::string& text) {
+// refuses a folder that already holds a plan with other runs.
+void keep_plan(const fs::path& dir, const std::string& text, const std::vector<RunSpec>& runs) {
   fs::path copy = dir / kPlanCopy;
   if (fs::exists(copy)) {
-    if (experiments::expand_runs(experiments::parse_plan(read_file(copy))).size() > 0 &&
-        read_file(copy) != text)
+    auto ids = [](const std::vector<RunSpec>& v) {
+      std::vector<std::string> out;
+      for (const auto& r : v) out.push_back(r.id);
+      return out;
+    };
+    if (ids(experiments::expand_runs(experiments::parse_plan(read_file(copy)))) != ids(runs))
       throw UserError("Le dossier " + dir.string() + " contient déjà le balayage d'un autre plan (" +
                       std::string(kPlanCopy) + ")");
     return;
   }
-  write_atomically(copy, text);
+  experiments::write_text_atomically(copy, text);
 }
 
 // One sweep at a time per output folder.
@@ -127,7 +120,7 @@ int lock_folder(const fs::path& dir) {
 void write_tasks(const fs::path& dir, const std::vector<RunSpec>& runs, std::ostream& out) {
   std::string lines;
   for (const auto& run : runs) lines += command_line(run_argv(dir, run)) + "\n";
-  write_atomically(dir / "taches.txt", lines);
+  experiments::write_text_atomically(dir / "taches.txt", lines);
   const std::string tasks = shell_word((dir / "taches.txt").string());
   std::string slurm =
       "#!/bin/bash\n"
@@ -147,7 +140,7 @@ void write_tasks(const fs::path& dir, const std::vector<RunSpec>& runs, std::ost
       "if [ -z \"$ligne\" ]; then echo \"taches.txt n'a pas de ligne ${SLURM_ARRAY_TASK_ID}\" >&2; exit 1; "
       "fi\n"
       "eval \"$ligne\"\n";
-  write_atomically(dir / "slurm.sh", slurm);
+  experiments::write_text_atomically(dir / "slurm.sh", slurm);
   fs::permissions(dir / "slurm.sh", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                   fs::perm_options::add);
   out << "tâches : " << runs.size() << " lignes dans taches.txt, tableau Slurm dans slurm.sh\n";
@@ -168,7 +161,7 @@ int run_sweep(const fs::path& plan_file, const fs::path& dir, int jobs, bool tas
   fs::create_directories(dir / "runs");
   const fs::path abs = fs::canonical(dir);
   const int lock = lock_folder(abs);
-  keep_plan(abs, text);
+  keep_plan(abs, text, runs);
   if (tasks_only) {
     write_tasks(abs, runs, out);
     ::close(lock);
@@ -278,6 +271,7 @@ Command balayage_command() {
   c.transactional = false;
   c.positional = 1;
   c.run_alone = run_balayage;
+  c.undone = "les exécutions déjà complètes restent dans DIR/runs ; la même commande relancée les saute";
   return c;
 }
 

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QLocale>
-#include <QTimer>
+#include <QScrollBar>
 #include <memory>
 
 #include "gui/gui_port.h"
@@ -42,9 +42,11 @@ void show_chart(Tmenu_f& menu, Tbd& bd, ChartKind kind) {
   ResultChartWindow window(&menu, kind == ChartKind::Historique ? kHistoryHeight : 0);
   window.setWindowTitle(QString::fromStdString(r.chart.title).trimmed());
   window.view()->set_figures(std::move(r.chart));
+  // The end message comes over the chart, once it is on the screen.
   if (!r.timing.empty()) {
-    QString timing = QString::fromStdString(r.timing);
-    QTimer::singleShot(0, &window, [&window, timing] { show_message(&window, timing); });
+    window.setWindowModality(Qt::ApplicationModal);
+    window.show();
+    show_message(&window, QString::fromStdString(r.timing));
   }
   window.exec();
 }
@@ -125,6 +127,7 @@ QString export_chart(const fs::path& home, const QString& kind_name, const QStri
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1280, *kind == ChartKind::Historique ? kHistoryHeight : 720);
     view.set_figures(std::move(r.chart));
+    view.scroll_bar()->hide();  // the picture is the chart alone, at its first groups
     view.show();
     QApplication::processEvents();
     const bool ok = svg ? view.save_svg(file) : view.save_png(file);

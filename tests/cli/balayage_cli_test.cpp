@@ -217,6 +217,19 @@ TEST_F(Balayage, APlanErrorStopsBeforeAnyRun) {
   EXPECT_FALSE(fs::exists(dir));
 }
 
+TEST_F(Balayage, AnOutputFolderKeepsOnePlan) {
+  fs::path dir = scratch_.path() / "dossier";
+  ASSERT_EQ(run_cli({"balayage", plan_.string(), "--sortie", dir.string(), "--taches"}).exit_code, 0);
+  // The same runs written differently are the same plan.
+  fs::path spaced = write_plan(scratch_.path() / "espaces", std::string(kPlan) + "\n\n");
+  EXPECT_EQ(run_cli({"balayage", spaced.string(), "--sortie", dir.string(), "--taches"}).exit_code, 0);
+  fs::path other = write_plan(scratch_.path() / "autre",
+                              R"({"structure": {"niveaux": [5]}, "simuler": ["cascade"], "graines": [1]})");
+  auto r = run_cli({"balayage", other.string(), "--sortie", dir.string(), "--taches"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("contient déjà le balayage d'un autre plan"), std::string::npos) << r.err;
+}
+
 TEST(ManifestFile, LoadsIgnoreAnExperienceFileInASaveFolder) {
   TempHome home;
   const std::string h = home.path().string();

@@ -79,6 +79,25 @@ TEST_F(PlacementTest, CommonParentGoesToTheGrandfatherForABusyCousin) {
   EXPECT_THROW(simuler_commun(bd(), 6), UserError) << "above Seuil";
 }
 
+// Common parent marks the client_pot rows of the items it treats and leaves
+// the others as they were, a missing mark included.
+TEST_F(PlacementTest, CommonParentMarksOnlyTheRowsOfItsItems) {
+  add("41", "1", 6);
+  add("43", "2", 7);
+  finish_workload();
+  for (const char* other : {"'0'", "NULL", "'1'"}) {
+    db().exec("delete from client_pot where Dt='7'");
+    db().exec(
+        std::string("insert into client_pot (Debut, Rw, Client, Dt, Trouv) values (900, '0', '45', '7', ") +
+        other + ")");
+    db().exec("update client_pot set Trouv=null where Dt='2' and Debut=(select min(Debut) from client_pot)");
+    simuler_commun(bd(), 2);
+    EXPECT_EQ(value_int(db().scalar("select count(*) from client_pot where Dt<>'7' and Trouv is not '1'")), 0)
+        << other;
+    EXPECT_EQ(value_text(db().scalar("select quote(Trouv) from client_pot where Dt='7'")), other);
+  }
+}
+
 TEST_F(PlacementTest, SuggestedCousinsThresholdAndItsPrompt) {
   bd().settings.Seuil = 10;
   for (int c = 0; c < 8; ++c)

@@ -213,12 +213,12 @@ Json read_manifest(const fs::path& file) {
   }
 }
 
-void write_manifest(const fs::path& file, const Json& manifest) {
+void write_text_atomically(const fs::path& file, const std::string& text) {
   fs::path tmp = file;
   tmp += ".tmp" + std::to_string(::getpid());
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << manifest.dump(2) << "\n";
+    out << text;
     if (!out.flush()) {
       std::error_code ec;
       fs::remove(tmp, ec);
@@ -231,6 +231,10 @@ void write_manifest(const fs::path& file, const Json& manifest) {
     fs::remove(tmp, ec);
     throw UserError("Écriture impossible : " + file.string());
   }
+}
+
+void write_manifest(const fs::path& file, const Json& manifest) {
+  write_text_atomically(file, manifest.dump(2) + "\n");
 }
 
 }  // namespace taviron::experiments

@@ -294,7 +294,16 @@ void write_paths(Database& db, const GridTree& tree, const std::vector<ClientPat
 }
 
 ReplicaLookup::ReplicaLookup(const GridTree& tree)
-    : tree_(tree), column_(tree.nodes.size(), -1), best_(tree.clients.size()) {}
+    : tree_(tree),
+      column_(tree.nodes.size(), -1),
+      best_(tree.clients.size()),
+      saved_in_(tree.clients.size(), 0) {}
+
+void ReplicaLookup::remember(std::size_t pos) {
+  if (!in_trial_ || saved_in_[pos] == trial_) return;
+  saved_in_[pos] = trial_;
+  trial_saved_.emplace_back(pos, best_[pos]);
+}
 
 void ReplicaLookup::offer(std::size_t pos, int holder) {
   Best& b = best_[pos];
@@ -305,6 +314,7 @@ void ReplicaLookup::offer(std::size_t pos, int holder) {
   }
   CandidatePath cand = tree_path(tree_, client, holder);
   if (better_path(tree_, cand, b.have ? &b.path : nullptr)) {
+    remember(pos);
     b.path = std::move(cand);
     b.dest = holder;
     b.have = true;
@@ -313,22 +323,22 @@ void ReplicaLookup::offer(std::size_t pos, int holder) {
 }
 
 void ReplicaLookup::search(std::size_t pos) {
+  remember(pos);
   best_[pos] = Best{};
   ++version_;
-  for (std::size_t h = 0; h < column_.size(); ++h)
-    if (column_[h] >= 0) offer(pos, static_cast<int>(h));
+  for (int h : holders_) offer(pos, h);
 }
 
 void ReplicaLookup::reset(const std::vector<int>& column) {
+  in_trial_ = false;
   column_ = column;
   column_.resize(tree_.nodes.size(), -1);
-  holder_count_ = 0;
-  std::vector<int> holders;
+  holders_.clear();
   for (std::size_t i = 0; i < column_.size(); ++i)
-    if (column_[i] >= 0) holders.push_back(static_cast<int>(i));
-  holder_count_ = static_cast<int>(holders.size());
+    if (column_[i] >= 0) holders_.push_back(static_cast<int>(i));
+  holder_count_ = static_cast<int>(holders_.size());
   // One full search, then the incremental updates start from its results.
-  std::vector<ClientPath> found = lookup_paths(tree_, holders);
+  std::vector<ClientPath> found = lookup_paths(tree_, holders_);
   for (std::size_t i = 0; i < best_.size(); ++i) {
     Best b;
     if (found[i].dest >= 0) {
@@ -350,12 +360,51 @@ void ReplicaLookup::set_state(int node, int value) {
   if (was == now) return;
   if (now) {
     ++holder_count_;
+    holders_.insert(std::lower_bound(holders_.begin(), holders_.end(), node), node);
     for (std::size_t i = 0; i < best_.size(); ++i) offer(i, node);
   } else {
     --holder_count_;
+    holders_.erase(std::lower_bound(holders_.begin(), holders_.end(), node));
     for (std::size_t i = 0; i < best_.size(); ++i)
       if (best_[i].have && best_[i].dest == node) search(i);
   }
+}
+
+void ReplicaLookup::begin_trial() {
+  in_trial_ = true;
+  ++trial_;
+  trial_column_ = column_;
+  trial_holders_ = holders_;
+  trial_saved_.clear();
+}
+
+void ReplicaLookup::keep_trial() { in_trial_ = false; }
+
+void ReplicaLookup::rollback_to(const std::vector<int>& column) {
+  if (in_trial_) {
+    in_trial_ = false;
+    for (auto& [pos, best] : trial_saved_) best_[pos] = std::move(best);
+    trial_saved_.clear();
+    column_.swap(trial_column_);
+    holders_.swap(trial_holders_);
+    holder_count_ = static_cast<int>(holders_.size());
+    ++version_;
+  }
+  for (std::size_t n = 0; n < column_.size(); ++n)
+    if (column_[n] != column[n]) set_state(static_cast<int>(n), column[n]);
+}
+
+int ReplicaLookup::avant(std::size_t pos) const {
+  const Best& b = best_[pos];
+  if (!b.have) return -1;
+  int client = tree_.clients[pos];
+  int dest = b.path.nodes.back();
+  int pere_dest = tree_.nodes[static_cast<std::size_t>(dest)].father;
+  int a = b.path.last_climbed;
+  if (dest == client || a < 0 ||
+      !(tree_.nodes[static_cast<std::size_t>(a)].level > tree_.nodes[static_cast<std::size_t>(dest)].level))
+    return pere_dest;
+  return a;
 }
 
 ClientPath ReplicaLookup::result(std::size_t pos) const {

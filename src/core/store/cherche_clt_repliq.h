@@ -80,11 +80,23 @@ class ReplicaLookup {
   int holder_count() const { return holder_count_; }
   // Serving holder of the i-th client of tree.clients, -1 when none.
   int dest(std::size_t client_pos) const { return best_[client_pos].have ? best_[client_pos].dest : -1; }
+  // Avant of the i-th client's result (the Avant rule of finish_path), -1
+  // when it has no holder; builds no path text.
+  int avant(std::size_t client_pos) const;
   // Full result of the i-th client (Avant and Pere_dest rules applied).
   ClientPath result(std::size_t client_pos) const;
   std::vector<ClientPath> results() const;
   // Changes since the last call: bumped whenever some client's result changes.
   std::uint64_t version() const { return version_; }
+
+  // A trial: set_state calls after begin_trial() are recorded, so that
+  // rollback_to(column) can put the lookup back as it was before the trial
+  // without searching again, then move it to `column` (the same holder set
+  // in the usual case); keep_trial() keeps the changes. One trial at a time;
+  // reset() ends any trial.
+  void begin_trial();
+  void keep_trial();
+  void rollback_to(const std::vector<int>& column);
 
  private:
   struct Best {
@@ -94,11 +106,22 @@ class ReplicaLookup {
   };
   void offer(std::size_t pos, int holder);
   void search(std::size_t pos);
+  // Keeps the client's result as it was before the trial (first change only).
+  void remember(std::size_t pos);
   const GridTree& tree_;
   std::vector<int> column_;
+  std::vector<int> holders_;  // nodes with a state of 0 or more, tree order
   std::vector<Best> best_;
   int holder_count_ = 0;
   std::uint64_t version_ = 0;
+  // The trial under way: the column and holders before it, and the results
+  // of the clients it changed, each once (saved_in_ holds the trial's number).
+  bool in_trial_ = false;
+  std::uint64_t trial_ = 0;
+  std::vector<int> trial_column_;
+  std::vector<int> trial_holders_;
+  std::vector<std::pair<std::size_t, Best>> trial_saved_;
+  std::vector<std::uint64_t> saved_in_;
 };
 
 // The store procedure: reads distrib once, looks up every client for the item

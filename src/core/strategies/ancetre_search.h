@@ -3,26 +3,59 @@
 // pricing. Tancetre_rowa_f and Tancetre_quorum_f drive it.
 #pragma once
 
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "strategies/run_frame.h"
 
 namespace taviron {
 
+class Database;
 class UserPort;
 
+// What the search of one item leaves besides the prices: its final placement
+// and the rows of its work tables.
+struct AncestorTrace {
+  std::vector<int> column;               // the item's final placement, tree order
+  std::vector<ClientReqRow> client_req;  // the heavy clients and their holders
+  // The son rows of the last move to the sons, when one was tried.
+  std::optional<std::vector<std::pair<int, int>>> son;
+  // The majprov rows of the last majority-vote pricing.
+  std::optional<std::vector<std::pair<int, double>>> majprov;
+  std::map<int, int> d1s;  // node -> the state saved in D1s by a move to it
+};
+
+// The work tables after a run: each table as the last item that wrote it
+// left it, D1s of every node saved by any item. write() stores them (D1s of
+// distrib, client_req, son, majprov), leaving a table no item wrote as it is.
+struct AncestorTables {
+  std::optional<std::vector<ClientReqRow>> client_req;
+  std::optional<std::vector<std::pair<int, int>>> son;
+  std::optional<std::vector<std::pair<int, double>>> majprov;
+  std::map<int, int> d1s;
+
+  void add(AncestorTrace trace);
+  void write(Database& db, const GridTree& tree) const;
+};
+
 // Runs the whole best-ancestor pass of the current item (after begin_item):
-// no heavy client -> root alone under ROWA, placement unchanged under vote;
-// otherwise trait_req. Then the lookup and the pricing. Progress steps go to
-// progress when it is not null (the ROWA module).
-void ancetre_item(RunFrame& frame, UserPort* progress);
+// no heavy client -> root alone under ROWA, placement unchanged under vote
+// (no trace); otherwise the search (trait_req), its placement set on the
+// frame. Then the pricing on that placement. Progress steps go to progress
+// when it is not null (the ROWA module). UserError as the pricing.
+std::optional<AncestorTrace> ancetre_item(RunFrame& frame, UserPort* progress);
 
 // The treatment of the current item as a campaign re-runs it: the search
 // over the requesters above Seuil (every requester when Seuil_anc is set),
 // without first testing that one is above Seuil; with no requester to serve,
 // the rule of an item without heavy client (root alone under ROWA, placement
-// unchanged under vote). Then the lookup and the pricing.
-void ancetre_trait_req(RunFrame& frame, UserPort* progress);
+// unchanged under vote). Then the pricing. Returns the search's trace.
+std::optional<AncestorTrace> ancetre_trait_req(RunFrame& frame, UserPort* progress);
 
-// The run over nb_donne, results in Repanc of demande and interrog.
+// The run over nb_donne, results in Repanc of demande and interrog, the
+// work tables of the run written with them.
 RunOutcome ancetre_run(RunFrame& frame, UserPort* progress);
 
 }  // namespace taviron

@@ -26,12 +26,12 @@ std::string checked_column(const std::string& column, const std::string& table) 
   throw StoreError("Colonne de résultats inconnue : " + column);
 }
 
-Value node_id(const GridTree& tree, int n) {
+}  // namespace
+
+Value node_value(const GridTree& tree, int n) {
   if (n < 0) return std::monostate{};
   return tree.nodes[static_cast<std::size_t>(n)].noeud;
 }
-
-}  // namespace
 
 void debiter(Tbd& bd) {
   Database& db = bd.db();
@@ -170,7 +170,7 @@ Value RunFrame::dest_value(std::size_t row) const {
   const RequestRow& r = interrog[row];
   switch (r.dest_held) {
     case RequestRow::Held::node:
-      return node_id(tree, r.dest);
+      return node_value(tree, r.dest);
     case RequestRow::Held::as_read:
       return odd_dest_.at(row);
     default:
@@ -275,9 +275,9 @@ void RunFrame::price_item(const ReplicaLookup& lookup) {
   if (lookup.holder_count() == 0)
     throw UserError("La donnée " + item_id_ +
                     " n'a aucune réplique : les temps de réponse ne peuvent pas être calculés");
-  if (protocol == Protocol::Vote) quorums = quorum_sizes(lookup.holder_count());
+  if (protocol == Protocol::Vote) quorums_ = quorum_sizes(lookup.holder_count());
   PlacementCosts costs(tree, pricer);
-  costs.begin(lookup.column(), quorums, protocol);
+  costs.begin(lookup.column(), quorums_, protocol);
   last_pairs_ = costs.pair_rows();
   last_paths_ = lookup.results();
   have_lookup_ = true;
@@ -339,54 +339,37 @@ void RunFrame::write(const std::string& result_column, bool also_demande) {
       const ClientPath& p = last_paths_[static_cast<std::size_t>(pos)];
       const ClientCost& c = last_costs_[static_cast<std::size_t>(pos)];
       for (const Value& v :
-           {node_id(tree, p.dest), node_id(tree, p.avant), p.dest < 0 ? Value{} : Value{p.chemin},
-            node_id(tree, p.pere_dest), Value{c.transfert}, Value{c.maj}})
+           {node_value(tree, p.dest), node_value(tree, p.avant), p.dest < 0 ? Value{} : Value{p.chemin},
+            node_value(tree, p.pere_dest), Value{c.transfert}, Value{c.maj}})
         row.push_back(v);
     }
     batch->add(row);
   }
   if (node_rows) node_rows->flush();
   if (client_rows) client_rows->flush();
-  for (auto [node, v] : d1s)
-    db.exec("update distrib set D1s=? where Ordre=?",
-            {std::int64_t{v}, std::int64_t{tree.nodes[static_cast<std::size_t>(node)].ordre}});
   if (have_lookup_) {
     db.exec("delete from maj");
     RowBatch ins = RowBatch::insert(db, "maj", {"Noeud", "Dest", "Maj"});
-    for (const PairRow& r : last_pairs_) ins.add({node_id(tree, r.noeud), node_id(tree, r.dest), r.maj});
+    for (const PairRow& r : last_pairs_)
+      ins.add({node_value(tree, r.noeud), node_value(tree, r.dest), r.maj});
     ins.flush();
   }
-  if (majprov) {
-    db.exec("delete from majprov");
-    Statement ins = db.prepare("insert into majprov (Dest, Maj) values (?, ?)");
-    for (auto [n, c] : *majprov) {
-      ins.bind(1, node_id(tree, n)).bind(2, c);
-      ins.run();
-    }
-  }
-  if (client_req) {
-    db.exec("delete from client_req");
-    Statement ins = db.prepare(
-        "insert into client_req (Client, R, W, Dest, Dest_fin, Sauv, Nb_req) values (?, ?, ?, ?, ?, ?, ?)");
-    for (const ClientReqRow& r : *client_req) {
-      ins.bind(1, node_id(tree, r.client)).bind(2, r.r).bind(3, r.w).bind(4, node_id(tree, r.dest));
-      ins.bind(5, node_id(tree, r.dest_fin)).bind(6, node_id(tree, r.sauv)).bind(7, r.r + r.w);
-      ins.run();
-    }
-  }
-  if (son) {
-    db.exec("delete from son");
-    Statement ins = db.prepare("insert into son (Dest, Fils) values (?, ?)");
-    for (auto [d, f] : *son) {
-      ins.bind(1, node_id(tree, d)).bind(2, node_id(tree, f));
-      ins.run();
-    }
-  }
   if (client_pot_) {
-    RowBatch rows = RowBatch::update(db, "client_pot", "rowid", {"Trouv"});
-    for (const PotRow& r : *client_pot_)
-      if (r.trouv != r.trouv_stored) rows.add({r.rowid, r.trouv.str()});
-    rows.flush();
+    // client_pot_ holds every row of the table: when they all end with one
+    // mark, one statement sets it where it differs.
+    const auto& pot = *client_pot_;
+    bool one_mark =
+        !pot.empty() && !pot.front().trouv.empty() &&
+        std::all_of(pot.begin(), pot.end(), [&](const PotRow& r) { return r.trouv == pot.front().trouv; });
+    if (one_mark) {
+      if (std::any_of(pot.begin(), pot.end(), [](const PotRow& r) { return r.trouv != r.trouv_stored; }))
+        db.exec("update client_pot set Trouv=?1 where Trouv is not ?1", {pot.front().trouv.str()});
+    } else {
+      RowBatch rows = RowBatch::update(db, "client_pot", "rowid", {"Trouv"});
+      for (const PotRow& r : pot)
+        if (r.trouv != r.trouv_stored) rows.add({r.rowid, r.trouv.str()});
+      rows.flush();
+    }
   }
   // interrog: Rep and Dest of the priced rows, and Rep into the result
   // column of every row, in one pass.

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -79,6 +78,9 @@ struct PotPair {
   std::string dt;
   int count = 0;
 };
+
+// The identifier of node n as a field value, null for -1.
+Value node_value(const GridTree& tree, int n);
 
 // One row of client_req as the best-ancestor search leaves it.
 struct ClientReqRow {
@@ -151,13 +153,6 @@ class RunFrame {
   // one of its requesters is not a client of the tree.
   void price_item(const ReplicaLookup& lookup);
 
-  // Table states left by the best-ancestor search.
-  std::optional<std::vector<ClientReqRow>> client_req;
-  std::optional<std::vector<std::pair<int, int>>> son;
-  std::optional<std::vector<std::pair<int, double>>> majprov;
-  std::map<int, int> d1s;  // node -> the value last saved in D1s
-  Quorums quorums;         // the last quorum sizes
-
   // Writes everything in one transaction: replica columns written, the last
   // lookup and pricing, interrog's Rep/Dest, the save tables of the last item,
   // then Rep into result_column of interrog (and of demande) unless empty.
@@ -169,6 +164,7 @@ class RunFrame {
   std::uint16_t dt_code(const std::optional<std::string>& dt);
 
   int niveau_rows_ = 0;
+  Quorums quorums_;                                   // the last quorum sizes (majority vote)
   std::vector<std::optional<std::string>> dt_texts_;  // RequestRow::dt -> the text
   std::uint16_t item_dt_ = kNoDt;                     // the current item's code
   int item_ = -1;

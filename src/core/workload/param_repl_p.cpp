@@ -149,17 +149,22 @@ bool Tparam_repl_f::appliquer() {
   bd_.store_settings();
 
   db.exec(kClearDemande);
-  suite_req(bd_);
   if (radio3 == 2 && s.Prob > 0) {
+    suite_req(bd_);
     if (!change_proba()) {
       tx.commit();
       return false;
     }
+    // client_pot comes from demande alone: interrog's response columns are
+    // cleared in the same pass that marks its potential requests.
+    select_potentiels(bd_, PotSource::demande);
+    marquer_potentiels(bd_, true);
+  } else {
+    // The same end, the replayed rows written once: cleared and marked as
+    // they are inserted.
+    select_potentiels(bd_, PotSource::demande);
+    suite_req(bd_, true);
   }
-  // client_pot comes from demande alone: interrog's response columns are
-  // cleared in the same pass that marks its potential requests.
-  select_potentiels(bd_, PotSource::demande);
-  marquer_potentiels(bd_, true);
   tx.commit();
   return true;
 }

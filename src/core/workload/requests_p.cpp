@@ -13,7 +13,7 @@
 
 namespace taviron {
 
-void suite_req(Tbd& bd) {
+void suite_req(Tbd& bd, bool cleared_and_marked) {
   Database& db = bd.db();
   Transaction tx(db);
   db.exec("delete from interrog");
@@ -24,10 +24,18 @@ void suite_req(Tbd& bd) {
     throw UserError("Les dates de début rejouées dépasseraient " + std::to_string(kMaxDebut) +
                     " : la dernière requête de la demande commence à " + std::to_string(c) +
                     ". Réduisez le nombre de requêtes.");
-  db.exec(
-      "insert into interrog (Debut, RW, Client, Dt) "
-      "select a.Debut + ?, a.RW, a.Client, a.Dt from demande a",
-      {c + 1});
+  if (cleared_and_marked)
+    db.exec(
+        "insert into interrog (Debut, RW, Client, Dt, Repcas, Repcli, Repper, Repanc, Repale, Repale2, Pot) "
+        "select a.Debut + ?, a.RW, a.Client, a.Dt, 0, 0, 0, 0, 0, 0, "
+        "case when (a.Client, a.Dt) in (select b.Client, b.Dt from client_pot b) then '1' else '0' end "
+        "from demande a",
+        {c + 1});
+  else
+    db.exec(
+        "insert into interrog (Debut, RW, Client, Dt) "
+        "select a.Debut + ?, a.RW, a.Client, a.Dt from demande a",
+        {c + 1});
   tx.commit();
 }
 

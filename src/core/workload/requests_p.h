@@ -16,9 +16,11 @@ inline constexpr std::int64_t kMaxDebut = 2147483647;
 
 // Empties interrog and refills it with every demande row, Debut shifted by the
 // greatest Debut of demande plus one (1 when demande is empty); RW, Client and
-// Dt copied, every other field empty. Throws UserError, changing nothing, when
-// a shifted start time would exceed kMaxDebut.
-void suite_req(Tbd& bd);
+// Dt copied, every other field empty — or, with cleared_and_marked, the six
+// result columns 0 and Pot as marquer_potentiels sets it, in the same insert.
+// Throws UserError, changing nothing, when a shifted start time would exceed
+// kMaxDebut.
+void suite_req(Tbd& bd, bool cleared_and_marked = false);
 
 // Where potential requests are counted and copied from.
 enum class PotSource { demande, interrog };
