@@ -129,9 +129,10 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   std::vector<std::string> words = {"campagne", what, "--dossier", *dossier};
   if (max) words.insert(words.end(), {"--max", std::to_string(*max)});
   if (seuil_cousins) words.insert(words.end(), {"--seuil-cousins", std::to_string(*seuil_cousins)});
-  write_campaign_manifest(bd.data_folder(), fs::path(bd.ctx.save_dir), what, facts,
-                          experiments::journal_entry(words, bd.random.seed(), text.str()), bd.random.seed(),
-                          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  experiments::write_campaign_manifest(
+      bd.data_folder(), fs::path(bd.ctx.save_dir), what, facts,
+      experiments::journal_entry(words, bd.random.seed(), text.str()), bd.random.seed(),
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   return 0;
 }
 

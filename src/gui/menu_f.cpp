@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "gui/campaign_menu.h"
 #include "gui/distrib_form.h"
 #include "gui/distrib_req_form.h"
 #include "gui/gui_port.h"
@@ -101,7 +102,7 @@ Tmenu_f::Tmenu_f(std::filesystem::path program_folder, std::optional<std::uint64
     layout->addWidget(bar);
   }
   setCentralWidget(central);
-  port_ = std::make_unique<GuiUserPort>(*this, *static_text_, *progress2_);
+  port_ = std::make_unique<GuiUserPort>(*this, *static_text_, *progress1_, *progress2_);
 
   popup_ = new QMenu(this);
   popup_->setObjectName("PopupMenu1");
@@ -115,6 +116,7 @@ Tmenu_f::Tmenu_f(std::filesystem::path program_folder, std::optional<std::uint64
   connect(canvas_, &TreeCanvas::panel_created, this, &Tmenu_f::connect_panel);
   build_menu();
   wire_strategy_commands(*this);
+  wire_campaign_commands(*this);
   wire_result_commands(*this);
   apply_menu_states(startup_menu_states());
 }
