@@ -107,9 +107,9 @@ Command structure_command() {
        {"nb-repliq", true,
         "répliques d'une donnée (1 à 4) par niveau, niveau 0 d'abord : ITEM=n0,n1,... ; une fois par donnée "
         "(pour la donnée 1, remplace la répartition de --repliques)"},
-       {"taille", true, "taille des données en Mo (défaut 1000)"},
+       {"taille", true, "taille des données en Mo, supérieure à 0 (défaut 1000)"},
        {"bande-variable", false, "bande passante variable selon le niveau"},
-       {"largeur", true, "largeur de la fenêtre en pixels (défaut 1280)"}},
+       {"largeur", true, "largeur de la fenêtre en pixels, 1 à 32811 (défaut 1280)"}},
       run_structure};
   c.repairs = true;
   c.undone = "aucun arbre n'est généré, les tables restent inchangées";
