@@ -33,4 +33,17 @@ void record_command(const fs::path& data_folder, const Json& entry) {
   write_manifest(journal_file(data_folder), journal);
 }
 
+void write_campaign_manifest(const fs::path& folder, const std::string& kind, const Json& commands,
+                             const Json& facts_before, std::optional<std::uint64_t> seed, double seconds,
+                             const std::string& origin) {
+  Json manifest = manifest_header();
+  manifest["origine"] = origin;
+  manifest["graine"] = seed ? Json(*seed) : Json("horloge");
+  for (const auto& [k, v] : facts_before.items()) manifest[k] = v;
+  manifest["commandes"] = commands;
+  manifest["resultats"] = rows_json(campaign_rows(folder, kind));
+  manifest["durees"] = {{"campagne_s", seconds}};
+  write_manifest(folder / kManifestFile, manifest);
+}
+
 }  // namespace taviron::experiments
