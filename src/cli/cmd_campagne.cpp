@@ -129,10 +129,16 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   std::vector<std::string> words = {"campagne", what, "--dossier", *dossier};
   if (max) words.insert(words.end(), {"--max", std::to_string(*max)});
   if (seuil_cousins) words.insert(words.end(), {"--seuil-cousins", std::to_string(*seuil_cousins)});
-  experiments::write_campaign_manifest(
-      bd.data_folder(), fs::path(bd.ctx.save_dir), what, facts,
-      experiments::journal_entry(words, bd.random.seed(), text.str()), bd.random.seed(),
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  experiments::Json commands = experiments::read_journal(bd.data_folder());
+  commands.push_back(experiments::journal_entry(words, bd.random.seed(), text.str()));
+  try {
+    experiments::write_campaign_manifest(
+        fs::path(bd.ctx.save_dir), what, commands, facts, bd.random.seed(),
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), "taviron-cli");
+  } catch (const std::exception& e) {
+    // The scenarios are saved; only the manifest is missing.
+    bd.ui().message("experience.json : " + std::string(e.what()));
+  }
   return 0;
 }
 

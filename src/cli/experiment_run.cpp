@@ -117,6 +117,10 @@ Json run_steps(const fs::path& home, std::optional<std::uint64_t> seed, const St
 }
 
 Steps manifest_steps(const Json& manifest, StepSeeds& seeds) {
+  if (manifest.value("origine", "") == experiments::kDesktopOrigin)
+    throw UserError(
+        "Manifeste d'une campagne du programme de bureau : les commandes qui ont fait l'arbre et "
+        "la charge n'y sont pas, il ne peut pas être rejoué");
   Steps steps;
   seeds.clear();
   const auto global = manifest_seed(manifest);

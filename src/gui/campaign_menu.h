@@ -1,7 +1,8 @@
 // The commands of "&Simulation" > "&Automatique": each runs its headless
 // campaign command of the core with the save-folder dialog as its folder
 // choice and the window's port for the input boxes and the progress display,
-// then redraws the tree and shows the timing message. Tmenu_f wires them in.
+// writes the results folder's experience.json, then redraws the tree and shows
+// the timing message. Tmenu_f wires them in.
 #pragma once
 
 namespace taviron::gui {

@@ -15,6 +15,7 @@
 
 #include "campaigns/Auto_chang_p.h"
 #include "campaigns/campaign_commands.h"
+#include "experiments/manifest.h"
 #include "gui/gui_port.h"
 #include "gui/menu_f.h"
 #include "gui/rep_sauv_form.h"
@@ -194,6 +195,11 @@ class TestCampaignMenu : public QObject {
              qPrintable(dialogs.messages.join("|")));
     QCOMPARE(count(bd, "select Nb_ecr from entete"), 1);
     QVERIFY(fs::exists(f.results(1) / "distrib_3.db"));
+    // The results folder's manifest: four strategies over scenarios 0 to 2.
+    const auto manifest = experiments::read_manifest(f.results(1) / experiments::kManifestFile);
+    QCOMPARE(QString::fromStdString(manifest.value("origine", "")), QStringLiteral("bureau"));
+    QCOMPARE(manifest["resultats"].size(), std::size_t{12});
+    QCOMPARE(manifest["arbre"]["niveaux"].get<int>(), 4);
   }
 
   void closing_the_dialog_stops_the_campaign_before_any_file() {

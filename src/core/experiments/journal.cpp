@@ -33,12 +33,11 @@ void record_command(const fs::path& data_folder, const Json& entry) {
   write_manifest(journal_file(data_folder), journal);
 }
 
-void write_campaign_manifest(const fs::path& data_folder, const fs::path& folder, const std::string& kind,
-                             const Json& facts_before, const Json& campaign_entry,
-                             std::optional<std::uint64_t> seed, double seconds) {
-  Json commands = read_journal(data_folder);
-  commands.push_back(campaign_entry);
+void write_campaign_manifest(const fs::path& folder, const std::string& kind, const Json& commands,
+                             const Json& facts_before, std::optional<std::uint64_t> seed, double seconds,
+                             const std::string& origin) {
   Json manifest = manifest_header();
+  manifest["origine"] = origin;
   manifest["graine"] = seed ? Json(*seed) : Json("horloge");
   for (const auto& [k, v] : facts_before.items()) manifest[k] = v;
   manifest["commandes"] = commands;

@@ -29,14 +29,18 @@ Json journal_entry(const std::vector<std::string>& words, std::optional<std::uin
 // Throws UserError when it cannot be written.
 void record_command(const std::filesystem::path& data_folder, const Json& entry);
 
-// Writes experience.json into a campaign's results folder: the program
-// folder's journal followed by the campaign's own entry, the facts noted
-// before the campaign (describe_home), the figures of its scenario files and
-// its duration. The runner's `campagne` calls it; a desktop campaign can pass
-// an entry of its own. Throws UserError or StoreError when it cannot be
-// written.
-void write_campaign_manifest(const std::filesystem::path& data_folder, const std::filesystem::path& folder,
-                             const std::string& kind, const Json& facts_before, const Json& campaign_entry,
-                             std::optional<std::uint64_t> seed, double seconds);
+// Writes experience.json into a campaign's results folder: the commands that
+// made the program folder's state with the campaign's own entry last (the
+// runner passes its journal; the desktop, which keeps none, only the
+// campaign, with origin "bureau"), the facts noted before the campaign
+// (describe_home), the figures of its scenario files and its duration.
+// Throws UserError or StoreError when it cannot be written.
+void write_campaign_manifest(const std::filesystem::path& folder, const std::string& kind,
+                             const Json& commands, const Json& facts_before,
+                             std::optional<std::uint64_t> seed, double seconds, const std::string& origin);
+
+// The origin of a manifest written by a desktop campaign: its commands are
+// not known, so it cannot be replayed.
+inline constexpr const char* kDesktopOrigin = "bureau";
 
 }  // namespace taviron::experiments
