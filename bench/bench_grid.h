@@ -41,11 +41,7 @@ inline std::unique_ptr<Env> make_env(int levels, bool replicas_everywhere) {
   form.leave_level_count(std::to_string(levels));
   form.build_levels();
   if (replicas_everywhere)
-    for (int l = 1; l < levels; ++l)
-      for (int k = 0; k < 2 && value_text(db.scalar("select Repliq from niveau where Niveau=?",
-                                                    {std::int64_t{l}})) != "O";
-           ++k)
-        form.toggle_repliq(l);
+    for (int l = 1; l < levels; ++l) form.set_repliq(l, true);
   form.distribute_nodes();
   form.distribute_replicas();
   if (replicas_everywhere)

@@ -15,7 +15,7 @@ if grep -rnE '#include *[<"]Q' src/core; then
 fi
 
 echo "== formatting (clang-format)"
-git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' |
+git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h' |
   xargs clang-format --dry-run -Werror
 
 echo "== build"

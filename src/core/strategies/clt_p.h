@@ -10,17 +10,12 @@ class Tbd;
 
 class Tclt_f {
  public:
-  explicit Tclt_f(Tbd& bd) : bd_(bd) {}
   // Every (client, item) of client_pot: the client's father set to 0 for the
   // item. False when client_pot is empty.
   static bool placer_client(RunFrame& frame);
-  // The runs over nb_donne, results in Repcli.
-  RunOutcome proceder_rowa();
-  RunOutcome proceder_quorum();
-
- private:
-  RunOutcome proceder(Protocol protocol);
-  Tbd& bd_;
+  // The run over nb_donne under the frame's protocol (run_items with
+  // placer_client), results in Repcli.
+  static RunOutcome proceder(RunFrame& frame);
 };
 
 }  // namespace taviron
