@@ -41,9 +41,7 @@ fs::path Trep_sauv_f::on_show() {
   return root_;
 }
 
-fs::path Trep_sauv_f::confine(const fs::path& folder) const {
-  return relative_inside(root_, folder) ? folder : root_;
-}
+fs::path Trep_sauv_f::confine(const fs::path& folder) const { return confine_to(root_, folder); }
 
 void Trep_sauv_f::nouveau_dossier() {
   auto answer = bd_.ui().input("", "", "");

@@ -139,9 +139,7 @@ fs::path Trestor_f::on_show() {
   return root_;
 }
 
-fs::path Trestor_f::confine(const fs::path& folder) const {
-  return relative_inside(root_, folder) ? folder : root_;
-}
+fs::path Trestor_f::confine(const fs::path& folder) const { return confine_to(root_, folder); }
 
 bool Trestor_f::refused(const fs::path& folder) const {
   auto rel = relative_inside(root_, folder);

@@ -45,6 +45,10 @@ std::optional<fs::path> relative_inside(const fs::path& root, const fs::path& fo
   return rel;
 }
 
+fs::path confine_to(const fs::path& root, const fs::path& folder) {
+  return relative_inside(root, folder) ? folder : root;
+}
+
 bool strictly_below(const fs::path& root, const fs::path& folder) {
   auto rel = relative_inside(root, folder);
   return rel && *rel != ".";

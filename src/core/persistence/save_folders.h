@@ -20,6 +20,10 @@ class Tbd;
 std::optional<std::filesystem::path> relative_inside(const std::filesystem::path& root,
                                                      const std::filesystem::path& folder);
 
+// `folder` when it lies at or below `root` (relative_inside), `root`
+// otherwise: the folder a dialog's list may show.
+std::filesystem::path confine_to(const std::filesystem::path& root, const std::filesystem::path& folder);
+
 // True when `folder` lies strictly below `root`.
 bool strictly_below(const std::filesystem::path& root, const std::filesystem::path& folder);
 
