@@ -249,10 +249,10 @@ void parse_seeds(Plan& plan, const Json& body) {
 
 // FNV-1a, 64 bits: a stable digest of a combination's invocations.
 std::uint64_t digest(const std::string& text) {
-  std::uint64_t h = 14695981039346656037ull;
+  std::uint64_t h = 14695981039346656037ULL;
   for (char c : text) {
     h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
+    h *= 1099511628211ULL;
   }
   return h;
 }
