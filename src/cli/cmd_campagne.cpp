@@ -51,13 +51,6 @@ class AnsweringPort : public UserPort {
   std::optional<std::string> answer_;
 };
 
-std::string seconds(const std::optional<double>& v) {
-  if (!v) return "-";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6f s", *v);
-  return buf;
-}
-
 int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   if (args.positional().size() != 1)
     throw UserError("campagne attend le type de campagne : strategies, placements ou changement");
@@ -121,7 +114,7 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
       text << "taux " << s.progress << " %";
     else
       text << s.progress << " lectures changées";
-    for (const auto& [column, average] : s.averages) text << " ; " << column << " " << seconds(average);
+    for (const auto& [column, average] : s.averages) text << " ; " << column << " " << seconds_text(average);
     text << "\n";
   }
   text << r.timing << "\n";

@@ -40,7 +40,7 @@ Command requetes_command() {
       "--moyenne M [--lecture-seule] [--une-donnee]",
       "Génère la demande (« Distribuer » de « Distribution des requêtes »), reconstruit la suite des "
       "requêtes, puis la liste des données utilisées.",
-      {{"moyenne", true, "nombre moyen de requêtes par client (défaut 5) ; au plus 6553 requêtes en tout"},
+      {{"moyenne", true, "nombre moyen de requêtes par client (défaut 5) ; au plus 5000"},
        {"lecture-seule", false, "toutes les requêtes sont des lectures"},
        {"une-donnee", false, "toutes les requêtes portent sur la donnée 1"}},
       run_requetes};
