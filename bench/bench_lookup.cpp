@@ -28,10 +28,7 @@ struct Home {
     bd->ctx.view_width = 1280;
     form.leave_level_count(std::to_string(levels));
     form.build_levels();
-    for (int level = 1; level < levels; ++level) {
-      form.toggle_repliq(level);  // empty -> N
-      form.toggle_repliq(level);  // N -> O
-    }
+    for (int level = 1; level < levels; ++level) form.set_repliq(level, true);
     form.distribute_nodes();
     form.distribute_replicas();
     form.finish();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the headless-core and formatting checks, a normal
 # build with its tests and clang-tidy on the core, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then 60 s of fuzzing of the
+# loaders with clang's libFuzzer (skipped when clang is missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -14,7 +15,7 @@ if grep -rnE '#include *[<"]Q' src/core; then
 fi
 
 echo "== formatting (clang-format)"
-git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' |
+git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h' |
   xargs clang-format --dry-run -Werror
 
 echo "== build"
@@ -33,3 +34,18 @@ cmake --build build-asan -j "$jobs"
 echo "== tests with sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== fuzz the loaders of saved tables and scenario files (60 s)"
+if command -v clang++ >/dev/null; then
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DTAVIRON_FUZZ=ON -DTAVIRON_GUI=OFF -DTAVIRON_BENCH=OFF >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target taviron_load_fuzz
+  # New inputs go to a work folder; fuzz/corpus keeps the checked-in seeds.
+  rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus
+  build-fuzz/fuzz/taviron_load_fuzz -max_total_time=60 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus 2>build-fuzz/fuzz.log ||
+    { tail -40 build-fuzz/fuzz.log >&2; exit 1; }
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' build-fuzz/fuzz.log
+else
+  echo "clang++ missing: fuzzing skipped"
+fi

@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include "store/errors.h"
@@ -72,6 +73,13 @@ const std::vector<Command>& commands() {
   auto& r = registry();
   std::stable_sort(r.begin(), r.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
   return r;
+}
+
+std::string seconds_text(const std::optional<double>& v) {
+  if (!v) return "-";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6f s", *v);
+  return buf;
 }
 
 int int_option(const Args& args, const std::string& name, int fallback) {

@@ -61,6 +61,9 @@ const std::vector<Command>& commands();
 
 // Helpers for option values: whole numbers and comma lists, refused with the
 // program's messages.
+// A response time as the runner prints it: "%.6f s", or "-" without a value.
+std::string seconds_text(const std::optional<double>& v);
+
 int int_option(const Args& args, const std::string& name, int fallback);
 // A whole number of the option within [low, high]; refused with `message`
 // (which says the bound) otherwise, with "Nombre invalide" for a non-number.

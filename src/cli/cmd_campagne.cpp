@@ -51,13 +51,6 @@ class AnsweringPort : public UserPort {
   std::optional<std::string> answer_;
 };
 
-std::string seconds(const std::optional<double>& v) {
-  if (!v) return "-";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6f s", *v);
-  return buf;
-}
-
 int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   if (args.positional().size() != 1)
     throw UserError("campagne attend le type de campagne : strategies, placements ou changement");
@@ -121,7 +114,7 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
       text << "taux " << s.progress << " %";
     else
       text << s.progress << " lectures changées";
-    for (const auto& [column, average] : s.averages) text << " ; " << column << " " << seconds(average);
+    for (const auto& [column, average] : s.averages) text << " ; " << column << " " << seconds_text(average);
     text << "\n";
   }
   text << r.timing << "\n";
@@ -129,9 +122,16 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   std::vector<std::string> words = {"campagne", what, "--dossier", *dossier};
   if (max) words.insert(words.end(), {"--max", std::to_string(*max)});
   if (seuil_cousins) words.insert(words.end(), {"--seuil-cousins", std::to_string(*seuil_cousins)});
-  write_campaign_manifest(bd.data_folder(), fs::path(bd.ctx.save_dir), what, facts,
-                          experiments::journal_entry(words, bd.random.seed(), text.str()), bd.random.seed(),
-                          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  experiments::Json commands = experiments::read_journal(bd.data_folder());
+  commands.push_back(experiments::journal_entry(words, bd.random.seed(), text.str()));
+  try {
+    experiments::write_campaign_manifest(
+        fs::path(bd.ctx.save_dir), what, commands, facts, bd.random.seed(),
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), "taviron-cli");
+  } catch (const std::exception& e) {
+    // The scenarios are saved; only the manifest is missing.
+    bd.ui().message("experience.json : " + std::string(e.what()));
+  }
   return 0;
 }
 

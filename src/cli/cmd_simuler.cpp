@@ -13,13 +13,6 @@
 namespace taviron::cli {
 namespace {
 
-std::string seconds(const std::optional<double>& v) {
-  if (!v) return "-";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6f s", *v);
-  return buf;
-}
-
 int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
   if (args.positional().size() != 1)
     throw UserError(
@@ -57,9 +50,9 @@ int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
     return 0;
   }
   Averages a = r.averages ? *r.averages : average_response(bd.db(), r.column);
-  out << "  " << r.column << " moyen, toutes les requêtes : " << seconds(a.all) << " (" << a.all_count
+  out << "  " << r.column << " moyen, toutes les requêtes : " << seconds_text(a.all) << " (" << a.all_count
       << " requêtes)\n";
-  out << "  " << r.column << " moyen, clients potentiels : " << seconds(a.pot) << " (" << a.pot_count
+  out << "  " << r.column << " moyen, clients potentiels : " << seconds_text(a.pot) << " (" << a.pot_count
       << " requêtes)\n";
   if (!r.timing.empty()) bd.ui().message(r.timing);
   return 0;

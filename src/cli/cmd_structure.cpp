@@ -67,18 +67,8 @@ int run_structure(Tbd& bd, const Args& args, std::ostream& out) {
       throw UserError("--repliq : le niveau " + std::to_string(level) +
                       " ne peut pas recevoir de répliques (niveaux 0 à " +
                       std::to_string(form.level_count - 1) + ")");
-  for (int level = 0; level < form.level_count; ++level) {
-    bool want = std::find(flagged.begin(), flagged.end(), level) != flagged.end();
-    std::string have =
-        value_text(bd.db().scalar("select Repliq from niveau where Niveau=?", {std::int64_t{level}}));
-    if ((have == "O") != want) {
-      form.toggle_repliq(level);
-      // An empty flag becomes "N" on the first double-click; flip once more for "O".
-      if (want && value_text(bd.db().scalar("select Repliq from niveau where Niveau=?",
-                                            {std::int64_t{level}})) != "O")
-        form.toggle_repliq(level);
-    }
-  }
+  for (int level = 0; level < form.level_count; ++level)
+    form.set_repliq(level, std::find(flagged.begin(), flagged.end(), level) != flagged.end());
 
   form.distribute_nodes();
   if (auto total = args.value("repliques")) form.leave_replica_count(*total);
@@ -107,9 +97,9 @@ Command structure_command() {
        {"nb-repliq", true,
         "répliques d'une donnée (1 à 4) par niveau, niveau 0 d'abord : ITEM=n0,n1,... ; une fois par donnée "
         "(pour la donnée 1, remplace la répartition de --repliques)"},
-       {"taille", true, "taille des données en Mo (défaut 1000)"},
+       {"taille", true, "taille des données en Mo, supérieure à 0 (défaut 1000)"},
        {"bande-variable", false, "bande passante variable selon le niveau"},
-       {"largeur", true, "largeur de la fenêtre en pixels (défaut 1280)"}},
+       {"largeur", true, "largeur de la fenêtre en pixels, 1 à 32811 (défaut 1280)"}},
       run_structure};
   c.repairs = true;
   c.undone = "aucun arbre n'est généré, les tables restent inchangées";

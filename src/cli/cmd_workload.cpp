@@ -39,7 +39,7 @@ Command requetes_command() {
             "--moyenne M [--lecture-seule] [--une-donnee]",
             "Génère la demande (« Distribuer » de « Distribution des requêtes »), reconstruit la suite des "
             "requêtes, puis la liste des données utilisées.",
-            {{"moyenne", true, "nombre moyen de requêtes par client (défaut 5)"},
+            {{"moyenne", true, "nombre moyen de requêtes par client (défaut 5) ; au plus 5000"},
              {"lecture-seule", false, "toutes les requêtes sont des lectures"},
              {"une-donnee", false, "toutes les requêtes portent sur la donnée 1"}},
             run_requetes};
@@ -163,14 +163,15 @@ Command parametres_command() {
       "[--famille strategies|placements|changement] [--taux P] [--nb-ecr K]",
       "Règle les paramètres de simulation (valeurs enregistrées, puis options données) et les applique "
       "(« Appliquer » de « Paramètres de Simulation »).",
-      {{"seuil", true, "seuil d'accès des clients potentiels"},
+      {{"seuil", true, "seuil d'accès des clients potentiels, 0 à 32767"},
        {"latence", false, "cocher « Latence »"},
        {"coherence", true, "protocole de cohérence : rowa ou vote"},
        {"ecriture", true, "clients dont les lectures deviennent des écritures : potentiels ou tous"},
        {"ancetre-sans-seuil", false, "cocher « Ancêtre sans seuil »"},
        {"famille", true, "famille de simulation : strategies, placements ou changement"},
        {"taux", true, "taux du changement en %, 1 à 100 (famille changement ; défaut : le taux enregistré)"},
-       {"nb-ecr", true, "nombre de lectures à changer en écriture (familles strategies et placements)"}},
+       {"nb-ecr", true,
+        "nombre de lectures à changer en écriture, 0 à 32767 (familles strategies et placements)"}},
       run_parametres};
   c.undone = "les paramètres ne sont ni enregistrés ni appliqués, les tables restent inchangées";
   return c;

@@ -9,10 +9,6 @@
 #include "store/database.h"
 #include "store/errors.h"
 
-#ifndef TAVIRON_VERSION
-#define TAVIRON_VERSION "0"
-#endif
-
 namespace taviron::cli {
 namespace fs = std::filesystem;
 using experiments::Json;
@@ -110,7 +106,7 @@ Json run_steps(const fs::path& home, std::optional<std::uint64_t> seed, const St
     }
   }
   if (facts.is_null()) snapshot();
-  Json manifest = {{"programme", "taviron-cli"}, {"version", TAVIRON_VERSION}};
+  Json manifest = experiments::manifest_header();
   manifest["graine"] = seed ? Json(*seed) : Json("horloge");
   for (const auto& [k, v] : facts.items()) manifest[k] = v;
   manifest["commandes"] = commands;
@@ -121,6 +117,10 @@ Json run_steps(const fs::path& home, std::optional<std::uint64_t> seed, const St
 }
 
 Steps manifest_steps(const Json& manifest, StepSeeds& seeds) {
+  if (manifest.value("origine", "") == experiments::kDesktopOrigin)
+    throw UserError(
+        "Manifeste d'une campagne du programme de bureau : les commandes qui ont fait l'arbre et "
+        "la charge n'y sont pas, il ne peut pas être rejoué");
   Steps steps;
   seeds.clear();
   const auto global = manifest_seed(manifest);
@@ -138,20 +138,6 @@ Steps manifest_steps(const Json& manifest, StepSeeds& seeds) {
   }
   if (steps.empty()) throw UserError("Manifeste : aucune commande à rejouer");
   return steps;
-}
-
-void write_campaign_manifest(const fs::path& data_folder, const fs::path& folder, const std::string& kind,
-                             const Json& facts_before, const Json& campaign_entry,
-                             std::optional<std::uint64_t> seed, double seconds) {
-  Json commands = experiments::read_journal(data_folder);
-  commands.push_back(campaign_entry);
-  Json manifest = {{"programme", "taviron-cli"}, {"version", TAVIRON_VERSION}};
-  manifest["graine"] = seed ? Json(*seed) : Json("horloge");
-  for (const auto& [k, v] : facts_before.items()) manifest[k] = v;
-  manifest["commandes"] = commands;
-  manifest["resultats"] = experiments::rows_json(experiments::campaign_rows(folder, kind));
-  manifest["durees"] = {{"campagne_s", seconds}};
-  experiments::write_manifest(folder / experiments::kManifestFile, manifest);
 }
 
 std::optional<std::uint64_t> manifest_seed(const Json& manifest) {

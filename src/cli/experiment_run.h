@@ -34,15 +34,6 @@ experiments::Json run_steps(const std::filesystem::path& home, std::optional<std
 // when it has none, or when one drew from the clock (it cannot be replayed).
 Steps manifest_steps(const experiments::Json& manifest, StepSeeds& seeds);
 
-// Writes experience.json into the campaign's results folder for a campaign
-// run by the runner: the program folder's journal followed by the campaign
-// command, the facts noted before the campaign, the figures of its scenario
-// files. Throws UserError or StoreError when it cannot be written.
-void write_campaign_manifest(const std::filesystem::path& data_folder, const std::filesystem::path& folder,
-                             const std::string& kind, const experiments::Json& facts_before,
-                             const experiments::Json& campaign_entry, std::optional<std::uint64_t> seed,
-                             double seconds);
-
 // The seed recorded in a manifest; nothing for "horloge".
 std::optional<std::uint64_t> manifest_seed(const experiments::Json& manifest);
 

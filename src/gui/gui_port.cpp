@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <algorithm>
 #include <exception>
 
 #include "store/errors.h"
@@ -79,6 +80,48 @@ void GuiUserPort::progress_step() {
 }
 
 void GuiUserPort::progress_end() {
+  bar_.hide();
+  static_text_.hide();
+}
+
+void GuiUserPort::campaign_begin(int maximum, const std::string& text) {
+  // A maximum of 0 or less leaves the bar with an empty range, as the
+  // platform's bar does.
+  if (steps_) {
+    steps_->setRange(0, maximum > 0 ? maximum : 0);
+    steps_->setValue(0);
+    steps_->show();
+  }
+  step_ = 10;
+  bar_.setRange(0, 100);
+  bar_.setValue(0);
+  static_text_.setText(QString::fromStdString(text));
+  bar_.show();
+  static_text_.show();
+  static_text_.repaint();
+  if (steps_) steps_->repaint();
+  bar_.repaint();
+}
+
+void GuiUserPort::campaign_step() {
+  if (!steps_) return;
+  steps_->setValue(std::min(steps_->value() + 1, steps_->maximum()));
+  steps_->repaint();
+}
+
+void GuiUserPort::campaign_position(int position) {
+  if (!steps_) return;
+  steps_->setValue(position);
+  steps_->repaint();
+}
+
+void GuiUserPort::progress_position(int position) {
+  bar_.setValue(position);
+  bar_.repaint();
+}
+
+void GuiUserPort::campaign_end() {
+  if (steps_) steps_->hide();
   bar_.hide();
   static_text_.hide();
 }

@@ -41,24 +41,34 @@ bool run_guarded(QWidget* parent, const std::function<void()>& handler);
 inline const char* const kMsgNotAvailable = "Commande non disponible dans cette version";
 
 // The main window's side of UserPort: dialogs, and the progress display of
-// long runs — the bar ProgressBar2 and the text StaticText1 (borrowed widgets,
-// owned by the window), shown and repainted at once since a run holds the
-// user-interface thread until it ends.
+// long runs — the bar ProgressBar2 and the text StaticText1, and for the
+// campaigns the step bar ProgressBar1 as well (borrowed widgets, owned by the
+// window), shown and repainted at once since a run holds the user-interface
+// thread until it ends.
 class GuiUserPort : public UserPort {
  public:
+  // Without a step bar the campaign display shows ProgressBar2 and the text only.
   GuiUserPort(QWidget& window, QLabel& static_text, QProgressBar& bar)
       : window_(window), static_text_(static_text), bar_(bar) {}
+  GuiUserPort(QWidget& window, QLabel& static_text, QProgressBar& steps, QProgressBar& bar)
+      : window_(window), static_text_(static_text), steps_(&steps), bar_(bar) {}
   void message(const std::string& text) override;
   std::optional<std::string> input(const std::string& caption, const std::string& prompt,
                                    const std::string& default_text) override;
   void progress_begin(int maximum, int step, const std::string& text) override;
   void progress_step() override;
   void progress_end() override;
+  void campaign_begin(int maximum, const std::string& text) override;
+  void campaign_step() override;
+  void campaign_position(int position) override;
+  void progress_position(int position) override;
+  void campaign_end() override;
 
  private:
   QWidget& window_;
   QLabel& static_text_;
-  QProgressBar& bar_;
+  QProgressBar* steps_ = nullptr;  // ProgressBar1
+  QProgressBar& bar_;              // ProgressBar2
   int step_ = 1;
 };
 

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "gui/campaign_menu.h"
 #include "gui/distrib_form.h"
 #include "gui/distrib_req_form.h"
 #include "gui/gui_port.h"
@@ -101,7 +102,7 @@ Tmenu_f::Tmenu_f(std::filesystem::path program_folder, std::optional<std::uint64
     layout->addWidget(bar);
   }
   setCentralWidget(central);
-  port_ = std::make_unique<GuiUserPort>(*this, *static_text_, *progress2_);
+  port_ = std::make_unique<GuiUserPort>(*this, *static_text_, *progress1_, *progress2_);
 
   popup_ = new QMenu(this);
   popup_->setObjectName("PopupMenu1");
@@ -115,6 +116,7 @@ Tmenu_f::Tmenu_f(std::filesystem::path program_folder, std::optional<std::uint64
   connect(canvas_, &TreeCanvas::panel_created, this, &Tmenu_f::connect_panel);
   build_menu();
   wire_strategy_commands(*this);
+  wire_campaign_commands(*this);
   wire_result_commands(*this);
   apply_menu_states(startup_menu_states());
 }
@@ -223,14 +225,9 @@ void Tmenu_f::apply_menu_states(const MenuStates& s) {
   auto set = [this](const char* name, bool on) {
     if (QAction* a = action(QString::fromLatin1(name))) a->setEnabled(on);
   };
-  set("Simul_stratg", s.simul_stratg);
-  set("Simul_plac", s.simul_plac);
-  set("auto_stratg", s.auto_stratg);
-  set("auto_plac", s.auto_plac);
-  set("auto_chang", s.auto_chang);
-  set("Nouveaux1", s.nouveaux);
-  set("Struct_plac1", s.struct_placements);
-  set("Struct_plac2", s.struct_placements);
+  for (const MenuStateItem& item : kMenuStateItems)
+    for (const char* name : item.actions)
+      if (name) set(name, s.*item.state);
 }
 
 MenuStates Tmenu_f::menu_states() const {
@@ -239,13 +236,7 @@ MenuStates Tmenu_f::menu_states() const {
     return a && a->isEnabled();
   };
   MenuStates s;
-  s.simul_stratg = on("Simul_stratg");
-  s.simul_plac = on("Simul_plac");
-  s.auto_stratg = on("auto_stratg");
-  s.auto_plac = on("auto_plac");
-  s.auto_chang = on("auto_chang");
-  s.nouveaux = on("Nouveaux1");
-  s.struct_placements = on("Struct_plac1");
+  for (const MenuStateItem& item : kMenuStateItems) s.*item.state = on(item.actions[0]);
   return s;
 }
 

@@ -240,6 +240,15 @@ TEST(ManifestFile, LoadsIgnoreAnExperienceFileInASaveFolder) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+TEST(ManifestFile, ADesktopCampaignManifestIsNotReplayed) {
+  TempHome folder;
+  std::ofstream(folder.path() / "experience.json")
+      << R"({"origine": "bureau", "graine": 4, "commandes": [{"commande": ["campagne", "strategies", "--dossier", "1"], "graine": 4}]})";
+  auto r = run_cli({"rejouer", folder.path().string()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("programme de bureau"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace taviron
 

@@ -162,7 +162,7 @@ TEST(CrashCli, KilledCommandsLeaveTheOldOrTheNewStore) {
   const fs::path strategies = work.path() / "strategies";
   const fs::path placements = work.path() / "placements";
   const fs::path scratch = work.path() / "scratch";
-  run_steps(strategies, {{"structure", "--niveaux", "5"},
+  run_steps(strategies, {{"structure", "--niveaux", "4"},
                          {"requetes", "--moyenne", "40"},
                          {"parametres", "--seuil", "8"},
                          {"sauver", "structure", "--dossier", "1"},

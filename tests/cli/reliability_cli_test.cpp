@@ -82,7 +82,7 @@ TEST(ReliabilityCli, EveryOptionRefusesBadValuesAndStoresNothing) {
   const std::string levels = "Le nombre des niveaux doit être compris entre 2 et 9";
   const std::string width = "La largeur de la fenêtre doit être comprise entre 1 et 32811 pixels";
   const std::string size = "La taille des données doit être un nombre de Mo supérieur à 0";
-  const std::string mean = "Le nombre moyen de requêtes par client doit être compris entre 0 et 409";
+  const std::string mean = "Le nombre moyen de requêtes par client doit être compris entre 0 et 5000";
   const std::string replicas = "Le nombre de réplique doit être compris entre la valeur minimale et maximale";
   const std::string seuil = "Le seuil doit être compris entre 0 et 32767";
   const std::string nb_ecr = "Le nombre de lectures à changer en écriture doit être compris entre 0 et 32767";
@@ -150,7 +150,7 @@ TEST(ReliabilityCli, EveryOptionRefusesBadValuesAndStoresNothing) {
       {{"requetes", "--moyenne", "1/2"}, bad_number},
       {{"requetes", "--moyenne", "99999999999"}, bad_number},
       {{"requetes", "--moyenne", "-1"}, mean},
-      {{"requetes", "--moyenne", "410"}, mean},
+      {{"requetes", "--moyenne", "5001"}, mean},
       {{"requetes", "--moyenne", "2147483647"}, mean},
       {{"requetes", "--moyenne"}, "L'option --moyenne attend une valeur"},
       {{"requetes", "--moyenne", "5", "--lecture-seule=oui"}, "ne prend pas de valeur"},
@@ -247,9 +247,9 @@ TEST(ReliabilityCli, TheBoundsThemselvesAreAccepted) {
   ASSERT_EQ(run_in(home.path(), {"structure", "--niveaux", "4", "--largeur", "32811"}).exit_code, 0);
   auto db = Database::open(home.path() / "data" / "simul.db");
   EXPECT_LE(value_int(db->scalar("select max(X) from distrib")), 32767);
-  CliResult r = run_in(home.path(), {"requetes", "--moyenne", "409"});
+  CliResult r = run_in(home.path(), {"requetes", "--moyenne", "5000"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(value_int(db->scalar("select count(*) from demande")), 409 * 16);
+  EXPECT_EQ(value_int(db->scalar("select count(*) from demande")), 5000 * 16);
   EXPECT_LE(value_int(db->scalar("select max(Debut) from demande")), 32767);
   EXPECT_EQ(run_in(home.path(), {"requetes", "--moyenne", "0"}).exit_code, 0);
   EXPECT_EQ(value_int(db->scalar("select count(*) from demande")), 0);

@@ -24,6 +24,30 @@ RecordedDialogs::RecordedDialogs() {
 
 RecordedDialogs::~RecordedDialogs() { set_dialog_hooks({}); }
 
+ScriptedDialogs::ScriptedDialogs() {
+  DialogHooks h;
+  h.message = [this](const QString& m) {
+    messages << m;
+    if (on_message) on_message(m);
+  };
+  h.input = [this](const QString& c, const QString& p, const QString& d) -> std::optional<QString> {
+    boxes.push_back({c, p, d});
+    if (answers.empty()) return d;
+    std::optional<QString> a = answers.front();
+    answers.pop_front();
+    return a;
+  };
+  set_dialog_hooks(std::move(h));
+}
+
+ScriptedDialogs::~ScriptedDialogs() { set_dialog_hooks({}); }
+
+QStringList ScriptedDialogs::captions() const {
+  QStringList out;
+  for (const Box& b : boxes) out << b.caption;
+  return out;
+}
+
 void generate_tree(Tbd& bd, int levels, int view_width) {
   test::StructurePlan plan;
   plan.levels = levels;

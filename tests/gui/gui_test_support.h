@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -22,6 +25,23 @@ class RecordedDialogs {
   RecordedDialogs();
   ~RecordedDialogs();
   QStringList messages;
+};
+
+// Records messages and input boxes while alive and answers the boxes from a
+// script (nullopt = cancel), then with their default.
+class ScriptedDialogs {
+ public:
+  struct Box {
+    QString caption, prompt, default_text;
+  };
+  ScriptedDialogs();
+  ~ScriptedDialogs();
+  // The captions of the boxes asked, in order.
+  QStringList captions() const;
+  QStringList messages;
+  std::vector<Box> boxes;
+  std::deque<std::optional<QString>> answers;
+  std::function<void(const QString&)> on_message;  // called after each message is recorded
 };
 
 // A fresh program folder.

@@ -210,11 +210,16 @@ class MainWindowTest : public QObject {
     guitest::Home home;
     Tmenu_f w(home.path());
     QVERIFY(w.startup());
-    for (const char* name : {"auto_stratg"}) {
+    // The campaigns were the last commands announced as not available: on a
+    // store without requests they now give their refusal.
+    for (const char* name : {"auto_stratg", "auto_plac", "auto_chang"}) {
       dialogs.messages.clear();
       w.action(name)->setEnabled(true);
       w.action(name)->trigger();
-      QCOMPARE(dialogs.messages, QStringList{QString::fromUtf8(kMsgNotAvailable)});
+      QCOMPARE(dialogs.messages.size(), 1);
+      QVERIFY(dialogs.messages.front() != QString::fromUtf8(kMsgNotAvailable));
+      QVERIFY2(dialogs.messages.front().contains(QStringLiteral("ne peut pas avancer")),
+               qPrintable(dialogs.messages.front()));
     }
     dialogs.messages.clear();
     w.action("Historique")->trigger();

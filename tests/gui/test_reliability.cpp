@@ -57,7 +57,7 @@ class ReliabilityTest : public QObject {
       QVERIFY(main_->startup());
     }
     Tbd& bd = *main_->bd();
-    guitest::generate_tree(bd, 4, 1280);  // 16 clients: the mean's bound is 6553 div 16 = 409
+    guitest::generate_tree(bd, 4, 1280);  // 16 clients
     auto* requests = main_->findChild<Tdistrib_req_form*>();
     auto* params = main_->findChild<Tparam_repl_form*>();
     Tdistrib_form* structure = main_->distrib_form();
@@ -69,7 +69,7 @@ class ReliabilityTest : public QObject {
     const std::vector<std::string> before = test::dump_store(home_->path());
 
     const QString bad = u(kMsgInvalidNumber);
-    const QString mean = u("Le nombre moyen de requêtes par client doit être compris entre 0 et 409");
+    const QString mean = u("Le nombre moyen de requêtes par client doit être compris entre 0 et 5000");
     int tried = 0;
     auto refused = [&](QLineEdit* field, const FieldCase& c, const std::function<void()>& check) {
       guitest::RecordedDialogs dialogs;
@@ -90,7 +90,7 @@ class ReliabilityTest : public QObject {
                                {"1/2", bad},
                                {"99999999999", bad},
                                {"-1", mean},
-                               {"410", mean},
+                               {"5001", mean},
                                {"2147483647", mean}})
       refused(requests->mean_edit(), c, [&] { requests->distribuer(); });
     requests->hide();

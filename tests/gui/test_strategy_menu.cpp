@@ -30,33 +30,7 @@ using namespace taviron::gui;
 
 namespace {
 
-// Dialog hooks that record messages and input boxes and answer the boxes from
-// a script (nullopt = cancel), then with their default.
-struct ScriptedDialogs {
-  struct Box {
-    QString caption, prompt, default_text;
-  };
-  ScriptedDialogs() {
-    DialogHooks h;
-    h.message = [this](const QString& m) {
-      messages << m;
-      if (on_message) on_message(m);
-    };
-    h.input = [this](const QString& c, const QString& p, const QString& d) -> std::optional<QString> {
-      boxes.push_back({c, p, d});
-      if (answers.empty()) return d;
-      std::optional<QString> a = answers.front();
-      answers.pop_front();
-      return a;
-    };
-    set_dialog_hooks(std::move(h));
-  }
-  ~ScriptedDialogs() { set_dialog_hooks({}); }
-  QStringList messages;
-  std::vector<Box> boxes;
-  std::deque<std::optional<QString>> answers;
-  std::function<void(const QString&)> on_message;
-};
+using guitest::ScriptedDialogs;
 
 std::int64_t count(Tbd& bd, const std::string& sql) { return value_int(bd.db().scalar(sql)); }
 

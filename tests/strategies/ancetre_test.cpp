@@ -6,8 +6,7 @@
 
 #include "store/cherche_clt_repliq.h"
 #include "store/schema.h"
-#include "strategies/ancetre_quorum_p.h"
-#include "strategies/ancetre_rowa_p.h"
+#include "strategies/ancetre_search.h"
 #include "strategies/strategy_commands.h"
 #include "strategies/strategy_fixture.h"
 

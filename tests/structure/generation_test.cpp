@@ -91,6 +91,31 @@ TEST_F(GenerationTest, RepliqToggleNeverTouchesTheClientLevel) {
   EXPECT_EQ(value_text(db().scalar("select Repliq from niveau where Niveau=0")), "N");
 }
 
+TEST_F(GenerationTest, SetRepliqReachesTheWantedFlagByDoubleClicks) {
+  struct Case {
+    const char* start;  // the flag before, "" for an empty one
+    bool on;
+    const char* after;
+  } cases[] = {{"", true, "O"},   {"N", true, "O"},  {"O", true, "O"},
+               {"O", false, "N"}, {"N", false, "N"}, {"", false, ""}};
+  for (const Case& c : cases) {
+    Tdistrib_f form(bd());
+    form.leave_level_count("3");
+    form.build_levels();
+    if (*c.start)
+      db().exec("update niveau set Repliq=? where Niveau=1", {std::string(c.start)});
+    else
+      db().exec("update niveau set Repliq=null where Niveau=1");
+    EXPECT_TRUE(form.set_repliq(1, c.on)) << c.start << " " << c.on;
+    EXPECT_EQ(value_text(db().scalar("select Repliq from niveau where Niveau=1")), c.after)
+        << c.start << " " << c.on;
+  }
+  Tdistrib_f form(bd());
+  EXPECT_FALSE(form.set_repliq(3, true));  // the client level
+  EXPECT_TRUE(is_null(db().scalar("select Repliq from niveau where Niveau=3")));
+  EXPECT_FALSE(form.set_repliq(7, true));  // no such level
+}
+
 TEST_F(GenerationTest, NodeCountsMustGrowLevelByLevel) {
   Tdistrib_f form(bd());
   form.build_levels();  // 4 levels: 1, 2, 4, 8, 16
@@ -124,15 +149,8 @@ TEST_F(GenerationTest, ReplicaTotalsAreHalfTheReplicableNodesAndAtLeastOnePerLev
   for (const auto& k : cases) {
     Tdistrib_f form(bd());
     form.build_levels();
-    for (int level = 0; level < 4; ++level) {
-      bool want = std::find(k.flagged.begin(), k.flagged.end(), level) != k.flagged.end();
-      std::string have =
-          value_text(db().scalar("select Repliq from niveau where Niveau=?", {std::int64_t{level}}));
-      if (want != (have == "O")) {
-        form.toggle_repliq(level);
-        if (want && have.empty()) form.toggle_repliq(level);
-      }
-    }
+    for (int level = 0; level < 4; ++level)
+      form.set_repliq(level, std::find(k.flagged.begin(), k.flagged.end(), level) != k.flagged.end());
     form.distribute_nodes();
     EXPECT_EQ(form.maximum, k.maximum);
     EXPECT_EQ(form.minimum, k.minimum);

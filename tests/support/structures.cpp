@@ -13,17 +13,9 @@ void generate_structure(Tbd& bd, const StructurePlan& plan) {
   bd.ctx.view_width = plan.view_width;
   form.leave_level_count(std::to_string(plan.levels));
   form.build_levels();
-  for (int level = 0; level < plan.levels; ++level) {
-    bool want = std::find(plan.replicated_levels.begin(), plan.replicated_levels.end(), level) !=
-                plan.replicated_levels.end();
-    bool have =
-        value_text(bd.db().scalar("select Repliq from niveau where Niveau=?", {std::int64_t{level}})) == "O";
-    while (have != want) {
-      form.toggle_repliq(level);
-      have = value_text(bd.db().scalar("select Repliq from niveau where Niveau=?", {std::int64_t{level}})) ==
-             "O";
-    }
-  }
+  for (int level = 0; level < plan.levels; ++level)
+    form.set_repliq(level, std::find(plan.replicated_levels.begin(), plan.replicated_levels.end(), level) !=
+                               plan.replicated_levels.end());
   form.distribute_nodes();
   form.distribute_replicas();
   if (plan.replicas_for_all_items)

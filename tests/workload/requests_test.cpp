@@ -50,14 +50,14 @@ TEST_F(RequestsTest, SuiteReqOfEmptyDemandeEmptiesInterrog) {
 }
 
 TEST_F(RequestsTest, SuiteReqRefusesStartTimesThatWouldNotFitAndKeepsInterrog) {
-  insert_requests(db(), "demande", {{1073741824, "0", "21", "1"}});
+  insert_requests(db(), "demande", {{16384, "0", "21", "1"}});
   insert_requests(db(), "interrog", burst("21", "1", 2, 5));
   EXPECT_THROW(suite_req(bd()), UserError);
   EXPECT_EQ(requests(db(), "interrog"), burst("21", "1", 2, 5));
   // The largest start time that still fits after the shift.
-  db().exec("update demande set Debut=1073741823");
+  db().exec("update demande set Debut=16383");
   suite_req(bd());
-  EXPECT_EQ(count("select Debut from interrog"), 2147483647);
+  EXPECT_EQ(count("select Debut from interrog"), 32767);
 }
 
 class SelectionTest : public RequestsTest, public ::testing::WithParamInterface<PotSource> {};

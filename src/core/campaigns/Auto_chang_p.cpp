@@ -54,9 +54,7 @@ CampaignOutcome TAuto_chang_f::tout() {
 
   CampaignOutcome out;
   out.progress_maximum = progress_maximum(campaign_max, prob);
-  UserPort& ui = bd_.ui();
-  ui.campaign_begin(out.progress_maximum, kProgressText);
-  try {
+  with_campaign_display(bd_.ui(), out.progress_maximum, [&] {
     std::optional<CampaignFrame> frame;
     {
       Transaction tx(db);
@@ -64,7 +62,7 @@ CampaignOutcome TAuto_chang_f::tout() {
       marquer_potentiels(bd_);
       frame.emplace(bd_, protocol_of(bd_.settings.Rowa));
       suite1(*frame);
-      ui.progress_position(100);
+      bd_.ui().progress_position(100);
       frame->capture_stored();
       sauv(bd_, "_0");
       select_potentiels(bd_, PotSource::interrog);
@@ -91,11 +89,7 @@ CampaignOutcome TAuto_chang_f::tout() {
       select_potentiels(bd_, PotSource::demande);
       tx.commit();
     }
-  } catch (...) {
-    ui.campaign_end();
-    throw;
-  }
-  ui.campaign_end();
+  });
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/bd_p.h"
 #include "strategies/ancetre_search.h"
+#include "strategies/brute_p.h"
 
 namespace taviron {
 
@@ -9,10 +10,10 @@ void TAuto_placem_f::suite1(CampaignFrame& frame) {
   RunFrame& run = frame.run();
   frame.step();
   frame.remplir_from_file("_4");
-  run_items(run, nullptr, "Repale", true);
+  Tbrute_f::proceder(run, "Repale");
   frame.step();
   frame.remplir_from_file("_5");
-  run_items(run, nullptr, "Repale2", true);
+  Tbrute_f::proceder(run, "Repale2");
   frame.step();
   ancetre_run(run, frame.ancestor_progress());
 }

@@ -14,18 +14,15 @@ void run_dynamic_strategies(Tbd& bd, CampaignFrame& frame) {
   const int h = bd.ctx.seuil_cousins;
   frame.step();
   run.initialiser();
-  run_items(
-      run, [seuil](RunFrame& f) { return Tcasc_f::placer_cascade(f, seuil); }, "Repcas", false);
+  Tcasc_f::proceder(run, seuil);
   frame.sauvgarder("_1");
   frame.step();
   run.initialiser();
-  run_items(
-      run, [](RunFrame& f) { return Tclt_f::placer_client(f); }, "Repcli", false);
+  Tclt_f::proceder(run);
   frame.sauvgarder("_2");
   frame.step();
   run.initialiser();
-  run_items(
-      run, [h](RunFrame& f) { return Tcommun_f::placer_commun(f, h); }, "Repper", false);
+  Tcommun_f::proceder(run, h);
   frame.sauvgarder("_3");
   frame.step();
   ancetre_run(run, frame.ancestor_progress());

@@ -24,6 +24,17 @@ int scenarios_for(int campaign_max, int items, int nb_ecr) {
       std::trunc(static_cast<double>(campaign_max) / (static_cast<double>(items) * nb_ecr)));
 }
 
+void with_campaign_display(UserPort& ui, int maximum, const std::function<void()>& campaign) {
+  ui.campaign_begin(maximum, kProgressText);
+  try {
+    campaign();
+  } catch (...) {
+    ui.campaign_end();
+    throw;
+  }
+  ui.campaign_end();
+}
+
 namespace {
 
 // The reads a draw may take, by item and all together, over positions of
@@ -66,9 +77,7 @@ CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool 
 
   CampaignOutcome out;
   out.progress_maximum = module.progress_maximum(campaign_max, items, nb_ecr);
-  UserPort& ui = bd.ui();
-  ui.campaign_begin(out.progress_maximum, kProgressText);
-  try {
+  with_campaign_display(bd.ui(), out.progress_maximum, [&] {
     std::optional<CampaignFrame> frame;
     {
       Transaction tx(db);
@@ -134,12 +143,8 @@ CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool 
       frame->finish();
       tx.commit();
     }
-    ui.campaign_position(out.progress_maximum);
-  } catch (...) {
-    ui.campaign_end();
-    throw;
-  }
-  ui.campaign_end();
+    bd.ui().campaign_position(out.progress_maximum);
+  });
   return out;
 }
 

@@ -5,6 +5,7 @@
 // them, the scenario numbering and the progress display.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 namespace taviron {
 
 class Tbd;
+class UserPort;
 
 inline constexpr const char* kMaxRequetesCaption = "Nombre max de requêtes à modifier";
 
@@ -56,6 +58,10 @@ int ask_whole_number(Tbd& bd, const std::string& caption, const std::string& def
 // the scenario under way, hides the progress display and is rethrown.
 // Requires nb_donne not empty and Nb_ecr >= 1 (UserError otherwise).
 CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool pool);
+
+// Runs `campaign` with the campaign display shown (ProgressBar1 0..maximum,
+// ProgressBar2 and the static text); the display is hidden however it ends.
+void with_campaign_display(UserPort& ui, int maximum, const std::function<void()>& campaign);
 
 // Trunc(campaign_max / (items x nb_ecr)), the division in floating point.
 int scenarios_for(int campaign_max, int items, int nb_ecr);

@@ -6,14 +6,15 @@ namespace taviron {
 
 Quorums quorum_sizes(int replicas) { return Quorums{replicas / 2 + 1, replicas - replicas / 2}; }
 
+double quorum_sum(double base, const std::vector<double>& ascending, int quorum) {
+  for (int k = 1; k <= static_cast<int>(ascending.size()) && k <= quorum - 1; ++k)
+    base += ascending[static_cast<std::size_t>(k - 1)];
+  return base;
+}
+
 ClientCost vote_costs(int level, double t, const std::vector<double>& ascending, Quorums q) {
-  double w = level + 1 + t;
-  for (int k = 1; k <= static_cast<int>(ascending.size()); ++k) {
-    if (k > q.write - 1) break;
-    w += ascending[static_cast<std::size_t>(k - 1)];
-    if (k <= q.read - 1) t += ascending[static_cast<std::size_t>(k - 1)];
-  }
-  return {t, w};
+  // The read takes no more holders than the write.
+  return {quorum_sum(t, ascending, std::min(q.read, q.write)), quorum_sum(level + 1 + t, ascending, q.write)};
 }
 
 PlacementCosts::PlacementCosts(const GridTree& tree, PathPricer& pricer)
@@ -90,12 +91,7 @@ ClientCost PlacementCosts::propa_transf(Protocol protocol, int dest, double t) {
   PerDest& p = per(dest);
   if (protocol == Protocol::Rowa) return {t, p.rowa_propa};
   int v = node_level(tree_, dest);
-  double g = v + 1 + t;
-  for (int k = 1; k <= static_cast<int>(p.dir.size()) && k <= quorums_.write - 1; ++k)
-    g += p.dir[static_cast<std::size_t>(k - 1)];
-  for (int k = 1; k <= static_cast<int>(p.dir.size()) && k <= quorums_.read - 1; ++k)
-    t += p.dir[static_cast<std::size_t>(k - 1)];
-  return {t, g};
+  return {quorum_sum(t, p.dir, quorums_.read), quorum_sum(v + 1 + t, p.dir, quorums_.write)};
 }
 
 std::vector<std::pair<int, double>> PlacementCosts::majprov_rows(int dest) {

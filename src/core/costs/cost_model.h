@@ -38,6 +38,11 @@ struct ClientCost {
   double maj = 0;
 };
 
+// base plus the quorum - 1 first costs of ascending (all of them when there
+// are fewer), added one by one in that order: the majority-vote sum of the
+// nearest other holders.
+double quorum_sum(double base, const std::vector<double>& ascending, int quorum);
+
 // Majority vote over the other holders' costs from the serving holder, in
 // ascending order: the write adds the write_quorum - 1 first to level + 1 + t,
 // the read the read_quorum - 1 first to t.

@@ -71,21 +71,11 @@ double PathPricer::walk(int a, int b) const {
   thread_local std::vector<int> down;
   down.clear();
   double sum = 0;
-  int prev = a;
-  std::size_t guard = 2 * tree_.nodes.size() + 4;
-  while (a != b) {
-    if (guard-- == 0) return path(tree_path(tree_, a, b).nodes);  // reports the broken tree
-    const GridNode& na = tree_.nodes[static_cast<std::size_t>(a)];
-    const GridNode& nb = tree_.nodes[static_cast<std::size_t>(b)];
-    if (na.level > nb.level) {
-      a = na.father;
-      sum += hop(prev, a);
-      prev = a;
-    } else {
-      down.push_back(b);
-      b = nb.father;
-    }
-  }
+  int meet = climb(
+      tree_, a, b, [&](int n) { sum += hop(n, tree_.nodes[static_cast<std::size_t>(n)].father); },
+      [&](int n) { down.push_back(n); });
+  if (meet < 0) return path(tree_path(tree_, a, b).nodes);  // reports the broken tree
+  int prev = meet;
   for (auto it = down.rbegin(); it != down.rend(); ++it) {
     sum += hop(prev, *it);
     prev = *it;

@@ -205,8 +205,7 @@ void store_transf(Tbd& bd, Protocol protocol, Quorums q, const std::string& node
     std::vector<double> asc;
     Statement mp = bd.db().prepare("select Maj from majprov order by Maj");
     while (mp.step()) asc.push_back(mp.column_float(0));
-    for (int k = 1; k <= static_cast<int>(asc.size()) && k <= q.read - 1; ++k)
-      t += asc[static_cast<std::size_t>(k - 1)];
+    t = quorum_sum(t, asc, q.read);
   }
   set_field(bd, "update distrib set Transfert=? where Noeud=?", t, node);
 }

@@ -10,6 +10,10 @@
 #include "store/errors.h"
 #include "strategies/strategy_commands.h"
 
+#ifndef TAVIRON_VERSION
+#define TAVIRON_VERSION "0"
+#endif
+
 namespace taviron::experiments {
 namespace fs = std::filesystem;
 namespace {
@@ -47,6 +51,8 @@ std::int64_t count(Database& db, std::string_view sql) {
 }
 
 }  // namespace
+
+Json manifest_header() { return {{"programme", "taviron-cli"}, {"version", TAVIRON_VERSION}}; }
 
 Json describe_home(Database& db) {
   Json settings = Json::object();

@@ -22,6 +22,10 @@ using Json = nlohmann::ordered_json;
 // The name of the manifest file in a run or campaign folder.
 inline constexpr const char* kManifestFile = "experience.json";
 
+// {"programme": "taviron-cli", "version": the program's version}: the start of
+// every manifest.
+Json manifest_header();
+
 // {"reglages": the row of entete, "arbre": levels with node and replica
 // counts and the data size, "charge": requests with reads and writes per
 // item}, read from the store. Throws StoreError when a table is missing.

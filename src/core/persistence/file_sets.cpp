@@ -81,21 +81,16 @@ fs::path from_text(const fs::path& home, const std::string& text) {
   return p.is_absolute() ? p : home / p;
 }
 
-void write_store_copy(Database& db, const TableDef& def, const fs::path& file) {
-  auto copy = Database::open(file, OpenMode::Plain);
-  copy->exec("PRAGMA journal_mode=OFF");
-  Transaction tx(*copy);
-  copy->exec(create_table_sql(def, def.name));
-  std::string marks;
-  for (std::size_t i = 0; i < def.columns.size(); ++i) marks += i ? ", ?" : "?";
-  Statement ins =
-      copy->prepare("insert into \"" + def.name + "\" (" + column_list(def) + ") values (" + marks + ")");
+// Every row of the store's table, unchecked: what a save copies as it stands.
+SavedTable store_rows(Database& db, const TableDef& def) {
+  SavedTable rows{def.name, def.name, {}};
   Statement sel = db.prepare("select " + column_list(def) + " from \"" + def.name + "\" order by rowid");
   while (sel.step()) {
-    for (int i = 0; i < static_cast<int>(def.columns.size()); ++i) ins.bind(i + 1, sel.column(i));
-    ins.run();
+    std::vector<Value> r;
+    for (int i = 0; i < sel.column_count(); ++i) r.push_back(sel.column(i));
+    rows.rows.push_back(std::move(r));
   }
-  tx.commit();
+  return rows;
 }
 
 // A target the rename can replace: in an existing folder, and not itself a folder.
@@ -193,46 +188,36 @@ void FileSet::discard() {
   staged_.clear();
 }
 
-void FileSet::stage_table(Database& db, std::string_view table, const fs::path& target) {
-  const TableDef& def = table_def(table);
+void FileSet::stage(const fs::path& target, const std::string& what,
+                    const std::function<void(const fs::path&)>& write) {
   check_target(target);
   fs::path staged = staging_path(target);
   try {
-    write_store_copy(db, def, staged);
+    write(staged);
     flush_to_disk(staged);
   } catch (const std::exception& e) {
     std::error_code ec;
     fs::remove(staged, ec);
-    throw StoreError("Copie de " + def.name + " impossible (" + e.what() + ")");
+    throw StoreError("Copie de " + what + " impossible (" + e.what() + ")");
   }
   staged_.emplace_back(staged, target);
+}
+
+void FileSet::stage_table(Database& db, std::string_view table, const fs::path& target) {
+  const TableDef& def = table_def(table);
+  stage(target, def.name, [&](const fs::path& staged) { write_table_copy(store_rows(db, def), staged); });
 }
 
 void FileSet::stage_rows(const SavedTable& rows, const fs::path& target) {
-  check_target(target);
-  fs::path staged = staging_path(target);
-  try {
-    write_table_copy(rows, staged);
-    flush_to_disk(staged);
-  } catch (const std::exception& e) {
-    std::error_code ec;
-    fs::remove(staged, ec);
-    throw StoreError("Copie de " + rows.table + " impossible (" + e.what() + ")");
-  }
-  staged_.emplace_back(staged, target);
+  stage(target, rows.table, [&](const fs::path& staged) { write_table_copy(rows, staged); });
 }
 
 void FileSet::stage_copy(const fs::path& source, const fs::path& target) {
-  check_target(target);
-  fs::path staged = staging_path(target);
-  std::error_code ec;
-  fs::copy_file(source, staged, ec);
-  if (ec) {
-    fs::remove(staged, ec);
-    throw StoreError("Copie de " + source.filename().string() + " impossible (" + ec.message() + ")");
-  }
-  flush_to_disk(staged);
-  staged_.emplace_back(staged, target);
+  stage(target, source.filename().string(), [&](const fs::path& staged) {
+    std::error_code ec;
+    fs::copy_file(source, staged, ec);
+    if (ec) throw StoreError(ec.message());
+  });
 }
 
 void FileSet::write_journal(std::int64_t token) {

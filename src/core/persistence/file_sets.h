@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +60,9 @@ class FileSet {
   void finish();
 
  private:
+  // Stages `target` by write(staged path); `what` names it in the message.
+  void stage(const std::filesystem::path& target, const std::string& what,
+             const std::function<void(const std::filesystem::path&)>& write);
   void write_journal(std::int64_t token);
   void rename_all();
   void discard();

@@ -44,13 +44,11 @@ std::string scenario_statement(ScenarioSelection selection, bool placements) {
     case ScenarioSelection::Potentiels:
       return "select " + cols + " from interrog a where a.pot='1'";
     case ScenarioSelection::Nouveaux:
-      // The clients of each item with more than Seuil requests on it, counted
-      // once per file rather than once per row.
-      return "with busy as (select b.client, b.dt from interrog b group by b.client, b.dt having "
-             "count(*)>:s) "
-             "select " +
-             cols +
-             " from interrog a where exists (select 1 from busy where busy.client=a.client and busy.dt=a.dt)";
+      // The pairs of a client and an item with more than Seuil requests,
+      // counted once per file (an indexed set) rather than once per row.
+      return "select " + cols +
+             " from interrog a where (a.client, a.dt) in"
+             " (select b.client, b.dt from interrog b group by b.client, b.dt having count(*)>:s)";
   }
   return {};
 }

@@ -27,30 +27,33 @@ int compare_path_text(const GridTree& tree, const std::vector<int>& a, const std
   return ta.compare(tb);
 }
 
+// The Avant rule: the last node climbed on the client's side when it lies
+// below dest, the father of dest otherwise.
+int avant_of(const GridTree& tree, int client, int dest, int last_climbed) {
+  if (dest == client || last_climbed < 0 ||
+      !(tree.nodes[static_cast<std::size_t>(last_climbed)].level >
+        tree.nodes[static_cast<std::size_t>(dest)].level))
+    return tree.nodes[static_cast<std::size_t>(dest)].father;
+  return last_climbed;
+}
+
 }  // namespace
 
 CandidatePath tree_path(const GridTree& tree, int client, int holder) {
   CandidatePath p;
   thread_local std::vector<int> down;
   down.clear();
-  int a = client, b = holder;
-  std::size_t guard = 2 * tree.nodes.size() + 4;
-  while (a != b) {
-    if (guard-- == 0)
-      throw StoreError("Chemin introuvable entre " + tree.nodes[static_cast<std::size_t>(client)].noeud +
-                       " et " + tree.nodes[static_cast<std::size_t>(holder)].noeud);
-    const GridNode& na = tree.nodes[static_cast<std::size_t>(a)];
-    const GridNode& nb = tree.nodes[static_cast<std::size_t>(b)];
-    if (na.level > nb.level) {
-      p.nodes.push_back(a);
-      p.last_climbed = a;
-      a = na.father;
-    } else {
-      down.push_back(b);
-      b = nb.father;
-    }
-  }
-  p.nodes.push_back(a);
+  int meet = climb(
+      tree, client, holder,
+      [&](int n) {
+        p.nodes.push_back(n);
+        p.last_climbed = n;
+      },
+      [&](int n) { down.push_back(n); });
+  if (meet < 0)
+    throw StoreError("Chemin introuvable entre " + tree.nodes[static_cast<std::size_t>(client)].noeud +
+                     " et " + tree.nodes[static_cast<std::size_t>(holder)].noeud);
+  p.nodes.push_back(meet);
   for (auto it = down.rbegin(); it != down.rend(); ++it) p.nodes.push_back(*it);
   int len = -1;
   for (int n : p.nodes) len += static_cast<int>(tree.nodes[static_cast<std::size_t>(n)].noeud.size()) + 1;
@@ -79,31 +82,19 @@ ClientPath finish_path(const GridTree& tree, int client, const CandidatePath* be
   r.dest = best->nodes.back();
   r.chemin = path_text(tree, best->nodes);
   r.pere_dest = tree.nodes[static_cast<std::size_t>(r.dest)].father;
-  r.avant = best->last_climbed;
-  if (r.dest == client || r.avant < 0 ||
-      !(tree.nodes[static_cast<std::size_t>(r.avant)].level >
-        tree.nodes[static_cast<std::size_t>(r.dest)].level))
-    r.avant = r.pere_dest;
+  r.avant = avant_of(tree, client, r.dest, best->last_climbed);
   return r;
 }
 
 int path_length(const GridTree& tree, int client, int holder) {
-  const auto& nodes = tree.nodes;
-  int a = client, b = holder, len = -1;
-  std::size_t guard = 2 * nodes.size() + 4;
-  while (a != b) {
-    if (guard-- == 0) return tree_path(tree, client, holder).length;  // reports the broken tree
-    const GridNode& na = nodes[static_cast<std::size_t>(a)];
-    const GridNode& nb = nodes[static_cast<std::size_t>(b)];
-    if (na.level > nb.level) {
-      len += static_cast<int>(na.noeud.size()) + 1;
-      a = na.father;
-    } else {
-      len += static_cast<int>(nb.noeud.size()) + 1;
-      b = nb.father;
-    }
-  }
-  return len + static_cast<int>(nodes[static_cast<std::size_t>(a)].noeud.size()) + 1;
+  int len = -1;
+  auto add = [&](int n) {
+    len += static_cast<int>(tree.nodes[static_cast<std::size_t>(n)].noeud.size()) + 1;
+  };
+  int meet = climb(tree, client, holder, add, add);
+  if (meet < 0) return tree_path(tree, client, holder).length;  // reports the broken tree
+  add(meet);
+  return len;
 }
 
 ClientPath best_path_for(const GridTree& tree, int client, const std::vector<int>& holders) {
@@ -397,14 +388,7 @@ void ReplicaLookup::rollback_to(const std::vector<int>& column) {
 int ReplicaLookup::avant(std::size_t pos) const {
   const Best& b = best_[pos];
   if (!b.have) return -1;
-  int client = tree_.clients[pos];
-  int dest = b.path.nodes.back();
-  int pere_dest = tree_.nodes[static_cast<std::size_t>(dest)].father;
-  int a = b.path.last_climbed;
-  if (dest == client || a < 0 ||
-      !(tree_.nodes[static_cast<std::size_t>(a)].level > tree_.nodes[static_cast<std::size_t>(dest)].level))
-    return pere_dest;
-  return a;
+  return avant_of(tree_, tree_.clients[pos], b.path.nodes.back(), b.path.last_climbed);
 }
 
 ClientPath ReplicaLookup::result(std::size_t pos) const {

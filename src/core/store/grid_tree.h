@@ -37,6 +37,30 @@ struct GridTree {
   std::unordered_map<std::string, int> by_noeud;
 };
 
+// The climbing walk between nodes a and b, the one rule of every tree path
+// (lookup, path texts, path prices): while they differ, the deeper end climbs
+// to its father — a when its level is greater, b otherwise. Calls up(n) for
+// each node a leaves, in walking order, and down(n) for each node b leaves,
+// from b upward. Returns the node where they meet, or -1 when the fathers
+// never meet (a broken tree).
+template <class Up, class Down>
+int climb(const GridTree& tree, int a, int b, Up&& up, Down&& down) {
+  std::size_t guard = 2 * tree.nodes.size() + 4;
+  while (a != b) {
+    if (guard-- == 0 || a < 0 || b < 0) return -1;
+    const GridNode& na = tree.nodes[static_cast<std::size_t>(a)];
+    const GridNode& nb = tree.nodes[static_cast<std::size_t>(b)];
+    if (na.level > nb.level) {
+      up(a);
+      a = na.father;
+    } else {
+      down(b);
+      b = nb.father;
+    }
+  }
+  return a;
+}
+
 // Reads distrib (in Ordre order) and the last row of niveau. A father that
 // names no node throws StoreError.
 GridTree load_grid_tree(Database& db);

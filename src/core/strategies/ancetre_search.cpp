@@ -5,8 +5,6 @@
 
 #include "store/bd_p.h"
 #include "store/errors.h"
-#include "strategies/ancetre_quorum_p.h"
-#include "strategies/ancetre_rowa_p.h"
 
 namespace taviron {
 
@@ -345,19 +343,5 @@ RunOutcome ancetre_run(RunFrame& frame, UserPort* progress) {
   tx.commit();
   return out;
 }
-
-RunOutcome Tancetre_rowa_f::proceder_rowa() {
-  RunFrame frame(bd_, Protocol::Rowa);
-  return ancetre_run(frame, &bd_.ui());
-}
-
-void Tancetre_rowa_f::trait_req(RunFrame& frame) { ancetre_item(frame, &bd_.ui()); }
-
-RunOutcome Tancetre_quorum_f::proceder_quorum() {
-  RunFrame frame(bd_, Protocol::Vote);
-  return ancetre_run(frame, nullptr);
-}
-
-void Tancetre_quorum_f::trait_req(RunFrame& frame) { ancetre_item(frame, nullptr); }
 
 }  // namespace taviron

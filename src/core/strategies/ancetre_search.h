@@ -1,6 +1,7 @@
-// The best-ancestor search of one item on a RunFrame, written once for both
-// protocols: heavy clients, level sweep, local search, final placement and
-// pricing. Tancetre_rowa_f and Tancetre_quorum_f drive it.
+// "Meilleur ancêtre" (the units ancetre_rowa_p and ancetre_quorum_p, written
+// once for both protocols): per item the placement minimising its heavy
+// clients' total response time, by a level sweep and a local search, then
+// the pricing. The menu command and the campaigns call it.
 #pragma once
 
 #include <map>

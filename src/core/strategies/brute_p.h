@@ -10,16 +10,10 @@ class Tbd;
 
 class Tbrute_f {
  public:
-  explicit Tbrute_f(Tbd& bd) : bd_(bd) {}
-  // The runs over nb_donne; Rep priced, no result column written.
-  RunOutcome proceder_rowa();
-  RunOutcome proceder_quorum();
-  // The same, then Rep copied into column of demande and of interrog, all in
-  // one write.
-  RunOutcome proceder(Protocol protocol, const std::string& column = "");
-
- private:
-  Tbd& bd_;
+  // The run over nb_donne under the frame's protocol, pricing the frame's
+  // placement unchanged; Rep then copied into column (Repale, Repale2) of
+  // demande and of interrog, all in one write.
+  static RunOutcome proceder(RunFrame& frame, const std::string& column);
 };
 
 }  // namespace taviron

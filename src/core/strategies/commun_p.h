@@ -29,18 +29,13 @@ int demander_seuil_cousins(Tbd& bd);
 
 class Tcommun_f {
  public:
-  explicit Tcommun_f(Tbd& bd) : bd_(bd) {}
   // The current item only: client_pot's Trouv marks, the chosen fathers or
   // grandfathers set to 0. Nodes whose grandfather is g are visited in
   // Ordre order. False when client_pot is empty.
   static bool placer_commun(RunFrame& frame, int seuil_cousins);
-  // The runs over nb_donne with ctx.seuil_cousins, results in Repper.
-  RunOutcome proceder_rowa();
-  RunOutcome proceder_quorum();
-
- private:
-  RunOutcome proceder(Protocol protocol);
-  Tbd& bd_;
+  // The run over nb_donne under the frame's protocol (run_items with
+  // placer_commun), results in Repper.
+  static RunOutcome proceder(RunFrame& frame, int seuil_cousins);
 };
 
 }  // namespace taviron

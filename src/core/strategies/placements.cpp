@@ -55,14 +55,10 @@ bool Tcasc_f::placer_cascade(RunFrame& frame, int seuil) {
   return true;
 }
 
-RunOutcome Tcasc_f::proceder(Protocol protocol) {
-  RunFrame frame(bd_, protocol);
-  int seuil = bd_.settings.Seuil;
+RunOutcome Tcasc_f::proceder(RunFrame& frame, int seuil) {
   return run_items(
       frame, [seuil](RunFrame& f) { return placer_cascade(f, seuil); }, "Repcas", false);
 }
-RunOutcome Tcasc_f::proceder_rowa() { return proceder(Protocol::Rowa); }
-RunOutcome Tcasc_f::proceder_quorum() { return proceder(Protocol::Vote); }
 
 bool Tclt_f::placer_client(RunFrame& frame) {
   if (frame.pot_pairs().empty()) return false;
@@ -71,13 +67,10 @@ bool Tclt_f::placer_client(RunFrame& frame) {
   return true;
 }
 
-RunOutcome Tclt_f::proceder(Protocol protocol) {
-  RunFrame frame(bd_, protocol);
+RunOutcome Tclt_f::proceder(RunFrame& frame) {
   return run_items(
       frame, [](RunFrame& f) { return placer_client(f); }, "Repcli", false);
 }
-RunOutcome Tclt_f::proceder_rowa() { return proceder(Protocol::Rowa); }
-RunOutcome Tclt_f::proceder_quorum() { return proceder(Protocol::Vote); }
 
 int suggested_seuil_cousins(Database& db, int seuil) {
   Value all = db.scalar("select count(*) from demande");
@@ -178,20 +171,13 @@ bool Tcommun_f::placer_commun(RunFrame& frame, int seuil_cousins) {
   return true;
 }
 
-RunOutcome Tcommun_f::proceder(Protocol protocol) {
-  RunFrame frame(bd_, protocol);
-  int h = bd_.ctx.seuil_cousins;
+RunOutcome Tcommun_f::proceder(RunFrame& frame, int seuil_cousins) {
   return run_items(
-      frame, [h](RunFrame& f) { return placer_commun(f, h); }, "Repper", false);
+      frame, [seuil_cousins](RunFrame& f) { return placer_commun(f, seuil_cousins); }, "Repper", false);
 }
-RunOutcome Tcommun_f::proceder_rowa() { return proceder(Protocol::Rowa); }
-RunOutcome Tcommun_f::proceder_quorum() { return proceder(Protocol::Vote); }
 
-RunOutcome Tbrute_f::proceder(Protocol protocol, const std::string& column) {
-  RunFrame frame(bd_, protocol);
+RunOutcome Tbrute_f::proceder(RunFrame& frame, const std::string& column) {
   return run_items(frame, nullptr, column, true);
 }
-RunOutcome Tbrute_f::proceder_rowa() { return proceder(Protocol::Rowa); }
-RunOutcome Tbrute_f::proceder_quorum() { return proceder(Protocol::Vote); }
 
 }  // namespace taviron

@@ -8,6 +8,7 @@
 #include "store/errors.h"
 #include "store/schema.h"
 #include "strategies/ancetre_search.h"
+#include "strategies/brute_p.h"
 #include "strategies/casc_p.h"
 #include "strategies/clt_p.h"
 #include "strategies/commun_p.h"
@@ -49,12 +50,7 @@ CommandResult simuler_cascade(Tbd& bd) {
   return in_transaction(bd, {"Tombée en cascade", "Repcas", {}, {}}, [&](std::optional<Averages>& averages) {
     RunFrame frame(bd, protocol(bd));
     frame.initialiser();
-    int seuil = bd.settings.Seuil;
-    return with_averages(
-        frame,
-        run_items(
-            frame, [seuil](RunFrame& f) { return Tcasc_f::placer_cascade(f, seuil); }, "Repcas", false),
-        averages);
+    return with_averages(frame, Tcasc_f::proceder(frame, bd.settings.Seuil), averages);
   });
 }
 
@@ -62,10 +58,7 @@ CommandResult simuler_client(Tbd& bd) {
   return in_transaction(bd, {"Meilleur client", "Repcli", {}, {}}, [&](std::optional<Averages>& averages) {
     RunFrame frame(bd, protocol(bd));
     frame.initialiser();
-    return with_averages(frame,
-                         run_items(
-                             frame, [](RunFrame& f) { return Tclt_f::placer_client(f); }, "Repcli", false),
-                         averages);
+    return with_averages(frame, Tclt_f::proceder(frame), averages);
   });
 }
 
@@ -82,12 +75,7 @@ CommandResult simuler_commun(Tbd& bd, std::optional<int> seuil_cousins) {
   return in_transaction(bd, {"Père commun", "Repper", {}, {}}, [&](std::optional<Averages>& averages) {
     RunFrame frame(bd, protocol(bd));
     frame.initialiser();
-    int h = bd.ctx.seuil_cousins;
-    return with_averages(
-        frame,
-        run_items(
-            frame, [h](RunFrame& f) { return Tcommun_f::placer_commun(f, h); }, "Repper", false),
-        averages);
+    return with_averages(frame, Tcommun_f::proceder(frame, bd.ctx.seuil_cousins), averages);
   });
 }
 
@@ -116,7 +104,7 @@ CommandResult simuler_brute(Tbd& bd) {
   return in_transaction(bd, {"Simulation Brute de l'état actuel (statique)", "Repale", {}, {}},
                         [&](std::optional<Averages>& averages) {
                           RunFrame frame(bd, protocol(bd));
-                          return with_averages(frame, run_items(frame, nullptr, "Repale", true), averages);
+                          return with_averages(frame, Tbrute_f::proceder(frame, "Repale"), averages);
                         });
 }
 
@@ -127,7 +115,7 @@ CommandResult simuler_placement(Tbd& bd, int which, const TreeLoader& load_tree)
                         [&](std::optional<Averages>& averages) {
                           load_tree(bd, which == 1 ? "_4" : "_5");
                           RunFrame frame(bd, protocol(bd));
-                          return with_averages(frame, run_items(frame, nullptr, column, true), averages);
+                          return with_averages(frame, Tbrute_f::proceder(frame, column), averages);
                         });
 }
 

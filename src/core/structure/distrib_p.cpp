@@ -85,6 +85,16 @@ bool Tdistrib_f::toggle_repliq(int niveau) {
   return true;
 }
 
+bool Tdistrib_f::set_repliq(int niveau, bool on) {
+  auto is_on = [&] {
+    return value_text(bd_.db().scalar("select Repliq from niveau where Niveau=?", {std::int64_t{niveau}})) ==
+           "O";
+  };
+  for (int k = 0; k < 2 && is_on() != on; ++k)
+    if (!toggle_repliq(niveau)) return false;
+  return true;
+}
+
 void Tdistrib_f::distribute_nodes() {
   Database& db = bd_.db();
   db.exec("delete from distrib");

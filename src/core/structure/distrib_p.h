@@ -27,6 +27,11 @@ class Tdistrib_f {
   // Double-click on the Repliq cell of a level: flips "O"/"N"; the client
   // level is never changed. Returns whether the flag changed.
   bool toggle_repliq(int niveau);
+  // Sets a level's Repliq flag to "O" (on) or off it with the double-clicks
+  // toggle_repliq makes: an empty flag goes "N" then "O"; off turns "O" into
+  // "N" and leaves an empty or "N" flag as it is. Returns false, nothing
+  // changed, for the client level or a level that does not exist.
+  bool set_repliq(int niveau, bool on);
   // Step 2: empties distrib, checks the node counts (UserError on a bad one),
   // computes the maximum and minimum replica totals, enables "4-Terminer".
   void distribute_nodes();

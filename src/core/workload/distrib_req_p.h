@@ -55,16 +55,16 @@ class Tdistrib_req_f {
 
   // The generator: mean_text must be a whole number m (else UserError
   // "Nombre invalide", thrown before anything is emptied) from 0 to
-  // max_mean(N) (else UserError naming that bound, also before anything is
+  // max_mean() (else UserError naming that bound, also before anything is
   // emptied), so that every start time fits the small-integer Debut. Empties demande,
   // resets Hr of every node to -1 and, when m × N > 0 (N clients on the last
   // level), draws m × N requests: client, gap 1..5 after the client's Hr,
   // kind (unless read_only) and item (unless single_item), in that order.
   // Each client's Hr ends at the start time of its last request.
   void dist_demande();
-  // The largest mean for N clients: N × m requests whose start times, at
-  // most 5 apart, all stay within 32767.
-  static std::int64_t max_mean(std::int64_t clients);
+  // The largest mean accepted: start times 3 apart on average, doubled by
+  // the replay, stay within the small-integer Debut.
+  static std::int64_t max_mean();
 
   // Form values.
   std::string mean_text = "5";                           // "Nombre moyen de requêtes  par client"

@@ -11,8 +11,9 @@ namespace taviron {
 
 class Tbd;
 
-// Largest start time a request may carry in interrog once shifted for replay.
-inline constexpr std::int64_t kMaxDebut = 2147483647;
+// Largest start time a request may carry in interrog once shifted for replay:
+// Debut is a small integer in demande and interrog.
+inline constexpr std::int64_t kMaxDebut = 32767;
 
 // Empties interrog and refills it with every demande row, Debut shifted by the
 // greatest Debut of demande plus one (1 when demande is empty); RW, Client and
