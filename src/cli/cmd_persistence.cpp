@@ -87,18 +87,11 @@ int run_sauver(Tbd& bd, const Args& args, std::ostream& out) {
 }
 
 void print_menu_states(const MenuStates& s, std::ostream& out) {
-  const std::pair<const char*, bool> items[] = {{"Simulation des stratégies", s.simul_stratg},
-                                                {"Simulation / placements fixes", s.simul_plac},
-                                                {"Automatique / Stratégies", s.auto_stratg},
-                                                {"Automatique / Placements", s.auto_plac},
-                                                {"Automatique / Changement", s.auto_chang},
-                                                {"Nouveaux Clients potentiels", s.nouveaux},
-                                                {"Structures / Placement1, Placement2", s.struct_placements}};
   out << "Menus actifs :";
   bool any = false;
-  for (const auto& [name, on] : items)
-    if (on) {
-      out << (any ? ", " : " ") << name;
+  for (const MenuStateItem& item : kMenuStateItems)
+    if (s.*item.state) {
+      out << (any ? ", " : " ") << item.caption;
       any = true;
     }
   out << (any ? "" : " aucun") << "\n";

@@ -35,15 +35,14 @@ int run_requetes(Tbd& bd, const Args& args, std::ostream& out) {
 }
 
 Command requetes_command() {
-  Command c{
-      "requetes",
-      "--moyenne M [--lecture-seule] [--une-donnee]",
-      "Génère la demande (« Distribuer » de « Distribution des requêtes »), reconstruit la suite des "
-      "requêtes, puis la liste des données utilisées.",
-      {{"moyenne", true, "nombre moyen de requêtes par client (défaut 5) ; au plus 5000"},
-       {"lecture-seule", false, "toutes les requêtes sont des lectures"},
-       {"une-donnee", false, "toutes les requêtes portent sur la donnée 1"}},
-      run_requetes};
+  Command c{"requetes",
+            "--moyenne M [--lecture-seule] [--une-donnee]",
+            "Génère la demande (« Distribuer » de « Distribution des requêtes »), reconstruit la suite des "
+            "requêtes, puis la liste des données utilisées.",
+            {{"moyenne", true, "nombre moyen de requêtes par client (défaut 5) ; au plus 5000"},
+             {"lecture-seule", false, "toutes les requêtes sont des lectures"},
+             {"une-donnee", false, "toutes les requêtes portent sur la donnée 1"}},
+            run_requetes};
   c.undone = "aucune requête n'est générée, les tables restent inchangées";
   return c;
 }

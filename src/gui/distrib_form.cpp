@@ -134,11 +134,8 @@ bool Tdistrib_form::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Tdistrib_form::leave_field(QLineEdit* field) {
-  if (checking_) return true;
-  checking_ = true;
-  std::string text = field->text().toStdString();
-  bool ok = true;
-  try {
+  return check_field(*this, *field, checking_, refocusing_, [this, field] {
+    std::string text = field->text().toStdString();
     if (field == level_edit_) {
       core_.leave_level_count(text);
     } else if (field == replica_edit_) {
@@ -146,16 +143,8 @@ bool Tdistrib_form::leave_field(QLineEdit* field) {
     } else if (field == size_edit_) {
       field->setText(QString::fromStdString(core_.leave_size(text)));
     }
-  } catch (const TavironError& e) {
-    ok = false;
-    show_message(this, QString::fromStdString(e.what()));
-    refocus(field);
-  }
-  checking_ = false;
-  return ok;
+  });
 }
-
-void Tdistrib_form::refocus(QLineEdit* field) { refocus_field(*this, *field, refocusing_); }
 
 void Tdistrib_form::step_levels() {
   run_guarded(this, [this] {

@@ -57,7 +57,6 @@ class Tdistrib_form : public QDialog {
 
  private:
   void show_counts();
-  void refocus(QLineEdit* field);
 
   Tbd& bd_;
   Tdistrib_f core_;

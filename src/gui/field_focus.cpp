@@ -5,6 +5,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "gui/gui_port.h"
+#include "store/errors.h"
+
 namespace taviron::gui {
 
 bool leaves_field(const QFocusEvent& event) {
@@ -20,6 +23,23 @@ void refocus_field(QWidget& window, QLineEdit& field, bool& refocusing) {
   };
   put_back();
   QTimer::singleShot(0, &field, put_back);
+}
+
+bool check_field(QWidget& window, QLineEdit& field, bool& checking, bool& refocusing,
+                 const std::function<void()>& check, const std::function<void()>& refused) {
+  if (checking) return true;
+  checking = true;
+  bool ok = true;
+  try {
+    check();
+  } catch (const TavironError& e) {
+    ok = false;
+    if (refused) refused();
+    show_message(&window, QString::fromStdString(e.what()));
+    refocus_field(window, field, refocusing);
+  }
+  checking = false;
+  return ok;
 }
 
 }  // namespace taviron::gui

@@ -3,6 +3,8 @@
 // the focus back on a refused field. Used by the structure and parameters windows.
 #pragma once
 
+#include <functional>
+
 class QFocusEvent;
 class QLineEdit;
 class QWidget;
@@ -19,5 +21,13 @@ bool leaves_field(const QFocusEvent& event);
 // does, so the control that loses the focus meanwhile is not checked; it must
 // outlive the field.
 void refocus_field(QWidget& window, QLineEdit& field, bool& refocusing);
+
+// Checks a field being left: `check` throws TavironError to refuse its text;
+// then `refused` runs, the message is shown and the focus goes back to the
+// field (refocus_field). `checking` is true meanwhile, so the focus-out that
+// the message box causes is not checked again (accepted). Returns whether
+// the text was accepted.
+bool check_field(QWidget& window, QLineEdit& field, bool& checking, bool& refocusing,
+                 const std::function<void()>& check, const std::function<void()>& refused = {});
 
 }  // namespace taviron::gui

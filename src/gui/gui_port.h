@@ -68,7 +68,7 @@ class GuiUserPort : public UserPort {
   QWidget& window_;
   QLabel& static_text_;
   QProgressBar* steps_ = nullptr;  // ProgressBar1
-  QProgressBar& bar_;    // ProgressBar2
+  QProgressBar& bar_;              // ProgressBar2
   int step_ = 1;
 };
 

@@ -225,14 +225,9 @@ void Tmenu_f::apply_menu_states(const MenuStates& s) {
   auto set = [this](const char* name, bool on) {
     if (QAction* a = action(QString::fromLatin1(name))) a->setEnabled(on);
   };
-  set("Simul_stratg", s.simul_stratg);
-  set("Simul_plac", s.simul_plac);
-  set("auto_stratg", s.auto_stratg);
-  set("auto_plac", s.auto_plac);
-  set("auto_chang", s.auto_chang);
-  set("Nouveaux1", s.nouveaux);
-  set("Struct_plac1", s.struct_placements);
-  set("Struct_plac2", s.struct_placements);
+  for (const MenuStateItem& item : kMenuStateItems)
+    for (const char* name : item.actions)
+      if (name) set(name, s.*item.state);
 }
 
 MenuStates Tmenu_f::menu_states() const {
@@ -241,13 +236,7 @@ MenuStates Tmenu_f::menu_states() const {
     return a && a->isEnabled();
   };
   MenuStates s;
-  s.simul_stratg = on("Simul_stratg");
-  s.simul_plac = on("Simul_plac");
-  s.auto_stratg = on("auto_stratg");
-  s.auto_plac = on("auto_plac");
-  s.auto_chang = on("auto_chang");
-  s.nouveaux = on("Nouveaux1");
-  s.struct_placements = on("Struct_plac1");
+  for (const MenuStateItem& item : kMenuStateItems) s.*item.state = on(item.actions[0]);
   return s;
 }
 

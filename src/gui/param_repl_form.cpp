@@ -210,34 +210,27 @@ bool Tparam_repl_form::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Tparam_repl_form::leave_field(QLineEdit* field) {
-  if (checking_) return true;
-  checking_ = true;
-  std::string text = field->text().toStdString();
-  bool ok = true;
-  try {
-    if (field == edit1_) {
-      core_.leave_edit1(text);
-      field->setText(QString::fromStdString(core_.edit1));
-    } else if (field == edit2_) {
-      core_.leave_edit2(text);
-      field->setText(QString::fromStdString(core_.edit2));
-    } else if (field == edit3_) {
-      core_.leave_edit3(text);
-      field->setText(QString::fromStdString(core_.edit3));
-    }
-    if (refused_field_ == field) refused_field_ = nullptr;
-  } catch (const TavironError& e) {
-    ok = false;
-    refused_field_ = field;
-    core_.focus = Tparam_repl_f::Focus::none;
-    show_message(this, QString::fromStdString(e.what()));
-    refocus(field);
-  }
-  checking_ = false;
-  return ok;
+  return check_field(
+      *this, *field, checking_, refocusing_,
+      [this, field] {
+        std::string text = field->text().toStdString();
+        if (field == edit1_) {
+          core_.leave_edit1(text);
+          field->setText(QString::fromStdString(core_.edit1));
+        } else if (field == edit2_) {
+          core_.leave_edit2(text);
+          field->setText(QString::fromStdString(core_.edit2));
+        } else if (field == edit3_) {
+          core_.leave_edit3(text);
+          field->setText(QString::fromStdString(core_.edit3));
+        }
+        if (refused_field_ == field) refused_field_ = nullptr;
+      },
+      [this, field] {
+        refused_field_ = field;
+        core_.focus = Tparam_repl_f::Focus::none;
+      });
 }
-
-void Tparam_repl_form::refocus(QLineEdit* field) { refocus_field(*this, *field, refocusing_); }
 
 void Tparam_repl_form::choose_family(int index) {
   read_controls();  // what the user typed elsewhere stays in the boxes

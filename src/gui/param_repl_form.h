@@ -64,7 +64,6 @@ class Tparam_repl_form : public QDialog {
   void read_controls();
   void show_core();
   void focus_core_box();
-  void refocus(QLineEdit* field);
 
   Tparam_repl_f core_;
   QLineEdit* edit1_;

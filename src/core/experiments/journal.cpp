@@ -3,21 +3,27 @@
 #include <fstream>
 #include <sstream>
 
+#include "store/errors.h"
+
 namespace taviron::experiments {
 namespace fs = std::filesystem;
 namespace {
 
-fs::path journal_file(const fs::path& data_folder) { return data_folder / "journal.json"; }
+fs::path journal_file(const fs::path& data_folder) { return data_folder / "journal.jsonl"; }
 
 }  // namespace
 
 Json read_journal(const fs::path& data_folder) {
+  Json out = Json::array();
   std::ifstream in(journal_file(data_folder), std::ios::binary);
-  if (!in) return Json::array();
-  std::stringstream ss;
-  ss << in.rdbuf();
-  Json j = Json::parse(ss.str(), nullptr, false);
-  return j.is_array() ? j : Json::array();
+  std::string line;
+  while (std::getline(in, line)) {
+    Json entry = Json::parse(line, nullptr, false);
+    // A line cut by a crash ends the readable part.
+    if (!entry.is_object()) break;
+    out.push_back(std::move(entry));
+  }
+  return out;
 }
 
 Json journal_entry(const std::vector<std::string>& words, std::optional<std::uint64_t> seed,
@@ -28,9 +34,10 @@ Json journal_entry(const std::vector<std::string>& words, std::optional<std::uin
 
 void record_command(const fs::path& data_folder, const Json& entry) {
   const bool new_tree = !entry["commande"].empty() && entry["commande"][0] == "structure";
-  Json journal = new_tree ? Json::array() : read_journal(data_folder);
-  journal.push_back(entry);
-  write_manifest(journal_file(data_folder), journal);
+  std::ofstream out(journal_file(data_folder),
+                    std::ios::binary | (new_tree ? std::ios::trunc : std::ios::app));
+  out << entry.dump() << "\n";
+  if (!out.flush()) throw UserError("Écriture impossible : " + journal_file(data_folder).string());
 }
 
 void write_campaign_manifest(const fs::path& folder, const std::string& kind, const Json& commands,

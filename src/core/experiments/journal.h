@@ -1,8 +1,9 @@
 // The journal of a program folder: the runner commands that changed it since
 // its tree was generated, each with its seed and its answer, kept in
-// data/journal.json. The runner appends to it after every command that
+// data/journal.jsonl. The runner appends to it after every command that
 // succeeded; a campaign's manifest starts from it, so that `rejouer` can
-// rebuild the folder from nothing.
+// rebuild the folder from nothing. One JSON object per line, so an entry is
+// appended without reading the others.
 #pragma once
 
 #include <cstdint>
@@ -17,16 +18,15 @@ namespace taviron::experiments {
 
 // The entries of the journal, oldest first ({"commande": [words], "graine":
 // N or "horloge", "code": 0, "sortie": text}); an empty list when there is
-// none or it cannot be read.
+// none; a line that cannot be read (cut by a crash) ends the list.
 Json read_journal(const std::filesystem::path& data_folder);
 
 // One journal entry.
 Json journal_entry(const std::vector<std::string>& words, std::optional<std::uint64_t> seed,
                    const std::string& answer);
 
-// Appends the entry; a `structure` command (a new tree) starts the journal
-// again. The file is replaced whole (written beside it, then renamed).
-// Throws UserError when it cannot be written.
+// Appends the entry as one line; a `structure` command (a new tree) starts
+// the journal again. Throws UserError when it cannot be written.
 void record_command(const std::filesystem::path& data_folder, const Json& entry);
 
 // Writes experience.json into a campaign's results folder: the commands that

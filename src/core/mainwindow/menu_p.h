@@ -3,6 +3,7 @@
 // window and every runner invocation call these.
 #pragma once
 
+#include <array>
 #include <optional>
 
 namespace taviron {
@@ -32,6 +33,24 @@ struct MenuStates {
   bool struct_placements = false;  // "&Resultats" / "&Structures" / "Placement1", "Placement2"
   bool operator==(const MenuStates&) const = default;
 };
+
+// The items MenuStates covers, in menu order: the caption the runner prints,
+// the state's field and the object names of the main window's actions that
+// follow it (one, or two for the saved placements).
+struct MenuStateItem {
+  const char* caption;
+  bool MenuStates::*state;
+  std::array<const char*, 2> actions;  // the second one null when unused
+};
+inline constexpr std::array<MenuStateItem, 7> kMenuStateItems{{
+    {"Simulation des stratégies", &MenuStates::simul_stratg, {"Simul_stratg", nullptr}},
+    {"Simulation / placements fixes", &MenuStates::simul_plac, {"Simul_plac", nullptr}},
+    {"Automatique / Stratégies", &MenuStates::auto_stratg, {"auto_stratg", nullptr}},
+    {"Automatique / Placements", &MenuStates::auto_plac, {"auto_plac", nullptr}},
+    {"Automatique / Changement", &MenuStates::auto_chang, {"auto_chang", nullptr}},
+    {"Nouveaux Clients potentiels", &MenuStates::nouveaux, {"Nouveaux1", nullptr}},
+    {"Structures / Placement1, Placement2", &MenuStates::struct_placements, {"Struct_plac1", "Struct_plac2"}},
+}};
 
 // The states at start-up (the column for 0, whatever Simul holds).
 MenuStates startup_menu_states();

@@ -1,6 +1,6 @@
 // Trep_sauv_f, the logic of the save-folder dialog "Dossier de sauvegarde":
 // its root by save_mode and Rowa, the confinement of its folder list, "Nouveau
-// dossier" and "OK" (copie_structure, and copie_requetes in mode "r"). The
+// dossier" and "OK" (copie_structure, and copie_requetes in results mode). The
 // desktop dialog and the runner's `sauver structure` call it.
 #pragma once
 

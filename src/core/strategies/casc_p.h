@@ -1,6 +1,6 @@
 // Tcasc_f, "Tombée en cascade": each potential client pulls its item down
 // from the root one level per Seuil requests. The placement step works on a
-// RunFrame; the run operations are what the menu command calls.
+// RunFrame; the run (proceder) is what the menu command and the campaigns call.
 #pragma once
 
 #include "strategies/run_frame.h"

@@ -1,5 +1,5 @@
 // Tclt_f, "Meilleur client": every potential client's father gets a replica
-// of the item. Placement step on a RunFrame and the two run operations.
+// of the item. Placement step on a RunFrame and the run (proceder).
 #pragma once
 
 #include "strategies/run_frame.h"
