@@ -57,7 +57,7 @@ int ask_whole_number(Tbd& bd, const std::string& caption, const std::string& def
 // left. Phase 1 and each scenario commit on their own; a failure rolls back
 // the scenario under way, hides the progress display and is rethrown.
 // Requires nb_donne not empty and Nb_ecr >= 1 (UserError otherwise).
-CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool pool);
+CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool source);
 
 // Runs `campaign` with the campaign display shown (ProgressBar1 0..maximum,
 // ProgressBar2 and the static text); the display is hidden however it ends.
