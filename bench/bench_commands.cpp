@@ -199,26 +199,24 @@ void BM_Startup(benchmark::State& state) {
   }
 }
 
-// The write floor: Rep, Dest and one result column of every interrog row
-// written with the grouped statements the runs use, in one transaction, on
-// a store opened for it.
+// The write floor: on a store opened for it, interrog's rows read (rowid and
+// client), then Rep, Dest and one result column of every row written with
+// the grouped statements the runs use, in one transaction.
 void BM_WriteFloor(benchmark::State& state) {
   const Workload& w = homes().get(static_cast<int>(state.range(0)));
-  std::vector<std::int64_t> ids;
-  std::vector<std::string> dests;
-  {
-    Tbd bd(homes().work(w.half), 1);
-    Statement q = bd.db().prepare("select rowid, Client from interrog");
-    while (q.step()) {
-      ids.push_back(q.column_int(0));
-      dests.push_back(q.column_text(1));
-    }
-  }
+  std::size_t rows_written = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fs::path home = homes().work(w.half);
     state.ResumeTiming();
     Tbd bd(home, 1);
+    std::vector<std::int64_t> ids;
+    std::vector<std::string> dests;
+    Statement q = bd.db().prepare("select rowid, Client from interrog");
+    while (q.step()) {
+      ids.push_back(q.column_int(0));
+      dests.push_back(q.column_text(1));
+    }
     Transaction tx(bd.db());
     RowBatch rows = RowBatch::update(bd.db(), "interrog", "rowid", {"Rep", "Dest", "Repcas"});
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -227,8 +225,9 @@ void BM_WriteFloor(benchmark::State& state) {
     }
     rows.flush();
     tx.commit();
+    rows_written = ids.size();
   }
-  state.counters["requests"] = static_cast<double>(ids.size());
+  state.counters["requests"] = static_cast<double>(rows_written);
 }
 
 // `requetes` on W2 (the runner refuses the larger means), and its replay

@@ -186,6 +186,41 @@ class SaveDialogsTest : public QObject {
     r->hide();
   }
 
+  void load_dialog_refuses_a_hostile_save_and_keeps_the_current_state() {
+    ScriptedDialogs dialogs;
+    const fs::path folder = sauv() / "struct" / "4";
+    fs::create_directories(folder);
+    bd_->ctx.save_dir = folder.string();
+    copie_structure(*bd_);
+    copie_requetes(*bd_);
+    {
+      auto copy = Database::open(folder / "distrib.db", OpenMode::Plain);
+      copy->exec("update distrib set Pere='39' where Ordre=1");
+    }
+    const std::string save_dir = (sauv() / "struct" / "0").string();
+    bd_->ctx.save_dir = save_dir;
+    const std::int64_t nodes = count(*bd_, "select count(*) from distrib");
+    const std::int64_t requests = count(*bd_, "select count(*) from demande");
+    bool stayed_open = false;
+    guitest::with_modal([this] { main_->action("Charger_struct")->trigger(); },
+                        [&] {
+                          Trestor_form* d = load_dialog();
+                          d->folder_list()->set_folder(folder);
+                          d->ok();
+                          stayed_open = d->isVisible();
+                          d->reject();
+                        });
+    QVERIFY(stayed_open);
+    QCOMPARE(dialogs.messages.size(), 2);
+    QCOMPARE(dialogs.messages[0], QStringLiteral("db"));
+    QVERIFY2(dialogs.messages[1].contains(QStringLiteral("sauv/struct/4/distrib.db, ligne 1")),
+             qPrintable(dialogs.messages[1]));
+    QVERIFY(dialogs.messages[1].contains(QStringLiteral("rien n'a été changé")));
+    QCOMPARE(bd_->ctx.save_dir, save_dir);
+    QCOMPARE(count(*bd_, "select count(*) from distrib"), nodes);
+    QCOMPARE(count(*bd_, "select count(*) from demande"), requests);
+  }
+
   void load_dialog_refuses_struct_and_loads_struct_n_with_its_menu_states() {
     ScriptedDialogs dialogs;
     // A save of a 3-level tree whose settings say "Changement".

@@ -237,6 +237,17 @@ TEST_F(HostileSavesTest, DamagedFileIsRefusedWithItsRowAndReasonAndNothingChange
   fs::remove(outside_file());
 }
 
+TEST_F(HostileSavesTest, FolderWithoutAnySavedFileIsRefused) {
+  fs::path empty = folder.parent_path() / "2";
+  fs::create_directories(empty);
+  Snapshot before = snapshot();
+  Trestor_f load(bd());
+  load.on_show();
+  EXPECT_THROW(load.ok(empty), UserError);
+  EXPECT_EQ(5u, ui.messages.size());
+  EXPECT_TRUE(before == snapshot());
+}
+
 TEST_F(HostileSavesTest, HostileScenarioIsRefusedInFrenchAndNotCopiedIntoData) {
   // The requests must come from clients of the current tree.
   write_tree(db(), kTree, 2);

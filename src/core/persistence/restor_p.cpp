@@ -70,6 +70,9 @@ LoadPlan plan_load(Tbd& bd, const fs::path& dir) {
     }
     plan.tables.push_back(read_checked(bd, f, file));
   }
+  if (plan.tables.empty())
+    throw UserError("Chargement refusé : " + shown_path(bd, dir) +
+                    " ne contient aucun fichier de sauvegarde");
   // The tree the load leaves, and the requests against it.
   const SavedTable* distrib = plan.find("distrib");
   const SavedTable* niveau = plan.find("niveau");

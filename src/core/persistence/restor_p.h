@@ -15,11 +15,10 @@ class Tbd;
 // demande.db, interrog.db and entete.db, then, when the settings the load
 // leaves have Simul = 1, distrib_4.db and distrib_5.db into the data folder.
 // A missing file shows its message ("db", "fichier requete innexistant") and
-// its table is kept. Every present file is read and checked first
-// (read_saved_table, the tree, the clients against it); one that fails shows
-// its message and throws UserError naming the file, the row and the reason,
-// with nothing changed. Then the tables, nb_donne and the data folder's
-// placements are replaced together: one transaction, one FileSet.
+// its table is kept; a folder without any of the five throws UserError. Every present file is read and
+// checked first (read_saved_table, the tree, the clients against it); one that fails shows its message and
+// throws UserError naming the file, the row and the reason, with nothing changed. Then the tables, nb_donne
+// and the data folder's placements are replaced together: one transaction, one FileSet.
 void charger_dossier(Tbd& bd, const std::filesystem::path& folder);
 // charger_dossier on save_dir.
 void charger_dossier(Tbd& bd);
