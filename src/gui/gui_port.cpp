@@ -103,6 +103,18 @@ void GuiUserPort::campaign_begin(int maximum, const std::string& text) {
   bar_.repaint();
 }
 
+void GuiUserPort::steps_begin(int maximum, const std::string& text) {
+  if (steps_) {
+    steps_->setRange(0, maximum > 0 ? maximum : 0);
+    steps_->setValue(0);
+    steps_->show();
+  }
+  static_text_.setText(QString::fromStdString(text));
+  static_text_.show();
+  static_text_.repaint();
+  if (steps_) steps_->repaint();
+}
+
 void GuiUserPort::campaign_step() {
   if (!steps_) return;
   steps_->setValue(std::min(steps_->value() + 1, steps_->maximum()));

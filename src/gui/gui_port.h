@@ -42,7 +42,8 @@ inline const char* const kMsgNotAvailable = "Commande non disponible dans cette 
 
 // The main window's side of UserPort: dialogs, and the progress display of
 // long runs — the bar ProgressBar2 and the text StaticText1, and for the
-// campaigns the step bar ProgressBar1 as well (borrowed widgets, owned by the
+// campaigns the step bar ProgressBar1 as well, which some runs show alone
+// (borrowed widgets, owned by the
 // window), shown and repainted at once since a run holds the user-interface
 // thread until it ends.
 class GuiUserPort : public UserPort {
@@ -59,6 +60,7 @@ class GuiUserPort : public UserPort {
   void progress_step() override;
   void progress_end() override;
   void campaign_begin(int maximum, const std::string& text) override;
+  void steps_begin(int maximum, const std::string& text) override;
   void campaign_step() override;
   void campaign_position(int position) override;
   void progress_position(int position) override;

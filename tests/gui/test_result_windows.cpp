@@ -298,6 +298,19 @@ class ResultWindowsTest : public QObject {
     QVERIFY(!main_->action("Nouveaux1")->isEnabled());
     main_->apply_menu_states(menu_states_after_parameters(main_->menu_states(), 2));
     QVERIFY(main_->action("Nouveaux1")->isEnabled());
+    // What the main window showed at each value of its first bar during the run.
+    struct Shown {
+      int value, maximum;
+      bool bar1, bar2, text;
+      QString caption;
+    };
+    std::vector<Shown> shown;
+    QObject context;
+    QObject::connect(main_->progress_bar(1), &QProgressBar::valueChanged, &context, [&](int v) {
+      shown.push_back({v, main_->progress_bar(1)->maximum(), !main_->progress_bar(1)->isHidden(),
+                       !main_->progress_bar(2)->isHidden(), !main_->static_text()->isHidden(),
+                       main_->static_text()->text()});
+    });
     with_window<ResultChartWindow>("Nouveaux1", [](ResultChartWindow& w) {
       QCOMPARE(w.view()->chart()->title(),
                QStringLiteral("Moyenne par sénario (nouveaux clients potentiels)"));
@@ -305,7 +318,22 @@ class ResultWindowsTest : public QObject {
       guitest::save_screenshot(w, "chart_moyenne_par_scenario_nouveaux");
     });
     QCOMPARE(dialogs.messages.size(), 2);
+    // One step per scenario file, then full: eight files and two more.
+    std::vector<int> values;
+    for (const Shown& s : shown) {
+      values.push_back(s.value);
+      QCOMPARE(s.maximum, 10);
+      QVERIFY(s.bar1);
+      QVERIFY(!s.bar2);
+      QVERIFY(s.text);
+      QCOMPARE(s.caption, QStringLiteral("EXECUTION EN COURS.   PATIENTEZ  S.V.P............."));
+    }
+    QVERIFY(!values.empty());
+    if (values.front() == 0) values.erase(values.begin());
+    QCOMPARE(values, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 10}));
+    QVERIFY(main_->progress_bar(1)->isHidden());
     QVERIFY(main_->progress_bar(2)->isHidden());
+    QVERIFY(main_->static_text()->isHidden());
     QCOMPARE(count(*bd_, "select count(*) from reponse"), 8);
   }
 

@@ -143,8 +143,12 @@ TEST_F(ScenarioChartTest, NewPotentialClientsAreThoseAboveSeuilInTheFile) {
   EXPECT_EQ(2, bd().settings.Seuil);
   ASSERT_EQ(1u, r.chart.data.rows.size());
   EXPECT_DOUBLE_EQ(2.0, value_float(r.chart.data.rows[0][1]));
-  EXPECT_EQ(1, port.progress_runs);
-  EXPECT_EQ(1, port.progress_steps);
+  // The step bar alone: the files and two more, one step per file, full at the end.
+  EXPECT_EQ(0, port.progress_runs);
+  EXPECT_EQ(1, port.steps_runs);
+  EXPECT_EQ(3, port.campaign_maximum);
+  EXPECT_EQ(1, port.campaign_steps);
+  EXPECT_EQ(3, port.campaign_last_position);
   EXPECT_FALSE(r.timing.empty());
   EXPECT_EQ("Moyenne par sénario (nouveaux clients potentiels)", r.chart.title);
 }

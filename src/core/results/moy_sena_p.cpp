@@ -134,7 +134,8 @@ ScenarioChart moyenne_par_scenario(Tbd& bd, ScenarioSelection selection, char de
   }
   const std::vector<fs::path> files = scenario_files(fs::path(bd.ctx.save_dir));
   const bool progress = selection == ScenarioSelection::Nouveaux;
-  if (progress) bd.ui().progress_begin(static_cast<int>(files.size()) + 2, 1, kProgressText);
+  const int steps_maximum = static_cast<int>(files.size()) + 2;
+  if (progress) bd.ui().steps_begin(steps_maximum, kProgressText);
 
   ScenarioChart result;
   try {
@@ -153,7 +154,7 @@ ScenarioChart moyenne_par_scenario(Tbd& bd, ScenarioSelection selection, char de
     Statement ins = db.prepare(insert);
     std::vector<int> seen;
     for (const auto& file : files) {
-      if (progress) bd.ui().progress_step();
+      if (progress) bd.ui().campaign_step();
       std::vector<Value> averages = file_averages(file, sql, bd.settings.Seuil);
       auto n = scenario_number(file.filename().string());
       if (!n || *n < -32768 || *n > 32767) continue;
@@ -165,7 +166,7 @@ ScenarioChart moyenne_par_scenario(Tbd& bd, ScenarioSelection selection, char de
       ins.run();
     }
   } catch (...) {
-    if (progress) bd.ui().progress_end();
+    if (progress) bd.ui().campaign_end();
     throw;
   }
 
@@ -211,7 +212,10 @@ ScenarioChart moyenne_par_scenario(Tbd& bd, ScenarioSelection selection, char de
                      {"repanc", "Meilleur ancêtre", ".  "}},
                     decimal_separator);
   }
-  if (progress) bd.ui().progress_end();
+  if (progress) {
+    bd.ui().campaign_position(steps_maximum);
+    bd.ui().campaign_end();
+  }
   if (form.timed) result.timing = timing_message(start, std::chrono::system_clock::now());
   return result;
 }

@@ -27,6 +27,10 @@ class UserPort {
   // A campaign's display: the step bar ProgressBar1 (position 0, range
   // 0..maximum) shown with ProgressBar2 (position 0) and the static text.
   virtual void campaign_begin(int /*maximum*/, const std::string& /*text*/) {}
+  // The step bar ProgressBar1 alone (position 0, range 0..maximum) shown
+  // with the static text; campaign_step/campaign_position move it and
+  // campaign_end hides it.
+  virtual void steps_begin(int /*maximum*/, const std::string& /*text*/) {}
   // ProgressBar1 advanced by one step / set to a position.
   virtual void campaign_step() {}
   virtual void campaign_position(int /*position*/) {}
@@ -56,15 +60,23 @@ class RecordingUserPort : public UserPort {
     campaign_maximum = maximum;
     campaign_steps = 0;
   }
+  void steps_begin(int maximum, const std::string&) override {
+    campaign_maximum = maximum;
+    campaign_steps = 0;
+    ++steps_runs;
+  }
   void campaign_step() override { ++campaign_steps; }
+  void campaign_position(int position) override { campaign_last_position = position; }
 
   std::vector<std::string> messages;
   std::vector<std::string> prompts;
   std::vector<std::optional<std::string>> answers;  // nullopt = cancel
   int progress_runs = 0;
   int progress_steps = 0;
-  int campaign_maximum = -1;  // the last campaign's ProgressBar1 maximum
-  int campaign_steps = 0;     // its steps
+  int campaign_maximum = -1;        // ProgressBar1's last maximum
+  int campaign_steps = 0;           // its steps since then
+  int campaign_last_position = -1;  // its last position set
+  int steps_runs = 0;               // runs showing ProgressBar1 alone
 };
 
 }  // namespace taviron
