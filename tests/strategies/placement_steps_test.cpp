@@ -120,9 +120,15 @@ TEST_F(PlacementTest, SuggestedCousinsThresholdAndItsPrompt) {
   ASSERT_EQ(port.prompts.size(), 3u);
   EXPECT_EQ(port.prompts[0], "Le seuil des clients potentiels=10. Le seuil suggéré=");
   EXPECT_EQ(bd().ctx.seuil_cousins, 10);
+  // A negative answer is asked again with itself as the default, as one above Seuil.
+  port.prompts.clear();
+  port.answers = {std::string("-1"), std::nullopt, std::string("12"), std::string("0")};
+  EXPECT_EQ(demander_seuil_cousins(bd()), 0);
+  EXPECT_EQ(port.prompts.size(), 4u);
+  EXPECT_EQ(bd().ctx.seuil_cousins, 0);
   port.answers = {std::string("huit")};
   EXPECT_THROW(demander_seuil_cousins(bd()), ConversionError);
-  EXPECT_EQ(bd().ctx.seuil_cousins, 10);
+  EXPECT_EQ(bd().ctx.seuil_cousins, 0);
 }
 
 // Whatever stops or fails a run, demande and interrog keep exactly their rows.

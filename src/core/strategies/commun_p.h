@@ -22,8 +22,9 @@ bool seuil_cousins_acceptable(int answer, int seuil);
 // The prompt of the input box for that Seuil.
 std::string seuil_cousins_prompt(int seuil);
 inline constexpr const char* kSeuilCousinsCaption = "Seuil des cousins des clients potentiels";
-// Asks through bd.ui().input until the answer is not above Seuil (a cancel
-// keeps the box's default) and stores it in ctx.seuil_cousins. Returns it.
+// Asks through bd.ui().input until the answer is neither negative nor above
+// Seuil (a cancel keeps the box's default) and stores it in ctx.seuil_cousins.
+// Returns it.
 // ConversionError when an answer is not a whole number (nothing changed).
 int demander_seuil_cousins(Tbd& bd);
 

@@ -110,7 +110,8 @@ int demander_seuil_cousins(Tbd& bd) {
     return h;
   };
   int h = ask(text);
-  while (!seuil_cousins_acceptable(h, seuil)) h = ask(std::to_string(h));
+  // A negative threshold would count every cousin: asked again, as above Seuil.
+  while (h < 0 || !seuil_cousins_acceptable(h, seuil)) h = ask(std::to_string(h));
   bd.ctx.seuil_cousins = h;
   return h;
 }
