@@ -143,59 +143,59 @@ QAction* Tmenu_f::add_item(QMenu* parent, const char* caption, const char* name)
   return a;
 }
 
+void Tmenu_f::add_items(QMenu* parent, std::initializer_list<MenuItem> items) {
+  for (const MenuItem& item : items) add_item(parent, item.caption, item.name);
+}
+
 void Tmenu_f::build_menu() {
   menuBar()->setObjectName("MainMenu1");
   QMenu* grille = add_menu(nullptr, "Structure de la &Grille", "Grille");
-  add_item(grille, "Distribution des &Noeuds", "Distrib_noeuds");
-  add_item(grille, "Charger structure", "Charger_struct");
+  add_items(grille,
+            {{"Distribution des &Noeuds", "Distrib_noeuds"}, {"Charger structure", "Charger_struct"}});
   QMenu* sauv = add_menu(grille, "sauvegarder", "Sauvegarder");
   add_item(sauv, "Structure", "Sauv_struct");
   QMenu* sauv_plac = add_menu(sauv, "Placements", "Sauv_placements");
-  add_item(sauv_plac, "Placement1", "Sauv_plac1");
-  add_item(sauv_plac, "Placement2", "Sauv_plac2");
+  add_items(sauv_plac, {{"Placement1", "Sauv_plac1"}, {"Placement2", "Sauv_plac2"}});
 
   QMenu* requetes = add_menu(nullptr, "&Requêtes", "Requetes");
-  add_item(requetes, "&Distribution des &Requêtes", "Distrib_req");
-  add_item(requetes, "&Paramètres de simulation", "Param_simul");
-  add_item(requetes, "&Sauvegarde", "Sauv_req");
-  add_item(requetes, "Charger requête", "Charger_req");
+  add_items(requetes, {{"&Distribution des &Requêtes", "Distrib_req"},
+                       {"&Paramètres de simulation", "Param_simul"},
+                       {"&Sauvegarde", "Sauv_req"},
+                       {"Charger requête", "Charger_req"}});
 
   QMenu* simulation = add_menu(nullptr, "&Simulation", "Simulation");
   QMenu* stratg = add_menu(simulation, "&Simulation des stratégies", "Simul_stratg");
-  add_item(stratg, "&Tombée en cascade", "Stratg_casc");
-  add_item(stratg, "&Meilleur client", "Stratg_clt");
-  add_item(stratg, "Père commun", "Stratg_commun");
-  add_item(stratg, "Meilleur &Ancêtre", "Stratg_anc");
+  add_items(stratg, {{"&Tombée en cascade", "Stratg_casc"},
+                     {"&Meilleur client", "Stratg_clt"},
+                     {"Père commun", "Stratg_commun"},
+                     {"Meilleur &Ancêtre", "Stratg_anc"}});
   add_item(simulation, "Simulation Brute de l'état actuel (statique)", "Simul_brute");
   QMenu* plac = add_menu(simulation, "Simulation / placements fixes", "Simul_plac");
-  add_item(plac, "Placement-1", "Plac_1");
-  add_item(plac, "Placement-2", "Plac_2");
-  add_item(plac, "Meilleur &Ancêtre", "Plac_anc");
+  add_items(plac, {{"Placement-1", "Plac_1"}, {"Placement-2", "Plac_2"}, {"Meilleur &Ancêtre", "Plac_anc"}});
   QMenu* autom = add_menu(simulation, "&Automatique", "Automatique");
-  add_item(autom, "&Stratégies", "auto_stratg");
-  add_item(autom, "&Placements", "auto_plac");
-  add_item(autom, "&Changement", "auto_chang");
+  add_items(autom,
+            {{"&Stratégies", "auto_stratg"}, {"&Placements", "auto_plac"}, {"&Changement", "auto_chang"}});
   add_item(simulation, "&Historique", "Historique");
 
   QMenu* resultats = add_menu(nullptr, "&Resultats", "Resultats");
   add_item(resultats, "&Requêtes", "Result_req");
   QMenu* structures = add_menu(resultats, "&Structures", "Structures");
-  add_item(structures, "&Tombée en cascade", "Struct_casc");
-  add_item(structures, "&Meilleur client", "Struct_clt");
-  add_item(structures, "Père commun", "Struct_commun");
-  add_item(structures, "Placement1", "Struct_plac1");
-  add_item(structures, "Placement2", "Struct_plac2");
+  add_items(structures, {{"&Tombée en cascade", "Struct_casc"},
+                         {"&Meilleur client", "Struct_clt"},
+                         {"Père commun", "Struct_commun"},
+                         {"Placement1", "Struct_plac1"},
+                         {"Placement2", "Struct_plac2"}});
   QMenu* chemins = add_menu(resultats, "&Chemins", "Chemins");
-  add_item(chemins, "&Tombée en cascade", "Chemin_casc");
-  add_item(chemins, "&Meilleur client", "Chemin_clt");
-  add_item(chemins, "Père commun", "Chemin_commun");
+  add_items(chemins, {{"&Tombée en cascade", "Chemin_casc"},
+                      {"&Meilleur client", "Chemin_clt"},
+                      {"Père commun", "Chemin_commun"}});
 
   QMenu* stats = add_menu(nullptr, "Statistiques", "Statistiques");
   add_item(stats, "Moyenne par client", "Moy_clt");
   QMenu* sena = add_menu(stats, "Moyenne par sénario", "Moy_sena");
-  add_item(sena, "Tous les clients", "Moy_sena_tous");
-  add_item(sena, "Clients potentiels", "Moy_sena_pot");
-  add_item(sena, "Nouveaux Clients potentiels", "Nouveaux1");
+  add_items(sena, {{"Tous les clients", "Moy_sena_tous"},
+                   {"Clients potentiels", "Moy_sena_pot"},
+                   {"Nouveaux Clients potentiels", "Nouveaux1"}});
   add_item(stats, "Historique des requêtes", "Hist_req");
 
   add_item(nullptr, "&Aide", "Aide");

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -89,6 +90,13 @@ class Tmenu_f : public QMainWindow {
   void build_menu();
   QMenu* add_menu(QMenu* parent, const char* caption, const char* name);
   QAction* add_item(QMenu* parent, const char* caption, const char* name);
+  // A caption and the object name of a command item.
+  struct MenuItem {
+    const char* caption;
+    const char* name;
+  };
+  // add_item for each entry of items, in order.
+  void add_items(QMenu* parent, std::initializer_list<MenuItem> items);
   void run_command(const QString& name);
   void connect_panel(NodePanelWidget* panel);
   void apply(const EditOutcome& outcome);

@@ -19,14 +19,7 @@ void TAuto_placem_f::suite1(CampaignFrame& frame) {
 }
 
 void TAuto_placem_f::suite2(CampaignFrame& frame) {
-  frame.step();
-  frame.remplir("_4");
-  frame.reevaluer(ResultColumn::Repale, &changed_items_);
-  frame.step();
-  frame.remplir("_5");
-  frame.reevaluer(ResultColumn::Repale2, &changed_items_);
-  frame.step();
-  frame.reevaluer_ancetre(changed_items_);
+  reprice_saved(frame, {{"_4", ResultColumn::Repale}, {"_5", ResultColumn::Repale2}});
 }
 
 int TAuto_placem_f::progress_maximum(int campaign_max, int items, int nb_ecr) const {

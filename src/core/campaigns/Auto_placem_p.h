@@ -13,11 +13,11 @@ namespace taviron {
 
 class Tbd;
 
-class TAuto_placem_f : public ReadCampaignModule {
+class TAuto_placem_f : public SavedPlacementsCampaign {
  public:
   inline static const char* const kCaption = "Simulation automatique des stratégies";
 
-  explicit TAuto_placem_f(Tbd& bd) : bd_(bd) {}
+  explicit TAuto_placem_f(Tbd& bd) : SavedPlacementsCampaign(bd) {}
 
   // Phase 1: remplir "_4" from save_dir and the static run into Repale (of
   // demande and interrog); the same with "_5" into Repale2; then the
@@ -26,17 +26,9 @@ class TAuto_placem_f : public ReadCampaignModule {
   // A scenario: "_4" back and reevaluer into Repale, "_5" and Repale2, then
   // reevaluer_ancetre, for the flagged items.
   void suite2(CampaignFrame& frame) override;
-  ChangedItems& changed_items() override { return changed_items_; }
   // Trunc(campaign_max / (items x nb_ecr)) x 3 + 6.
   int progress_maximum(int campaign_max, int items, int nb_ecr) const override;
   std::vector<ResultColumn> columns() const override;
-
-  CampaignOutcome tout() { return run_read_campaign(bd_, *this, ReadPool::demande); }
-  CampaignOutcome potentiel() { return run_read_campaign(bd_, *this, ReadPool::client_pot); }
-
- private:
-  Tbd& bd_;
-  ChangedItems changed_items_{};
 };
 
 }  // namespace taviron

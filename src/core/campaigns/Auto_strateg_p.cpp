@@ -28,20 +28,11 @@ void run_dynamic_strategies(Tbd& bd, CampaignFrame& frame) {
   ancetre_run(run, frame.ancestor_progress());
 }
 
-void TAuto_strateg_f::suite1(CampaignFrame& frame) { run_dynamic_strategies(bd_, frame); }
+void TAuto_strateg_f::suite1(CampaignFrame& frame) { run_dynamic_strategies(bd(), frame); }
 
 void TAuto_strateg_f::suite2(CampaignFrame& frame) {
-  frame.step();
-  frame.remplir("_1");
-  frame.reevaluer(ResultColumn::Repcas, &changed_items_);
-  frame.step();
-  frame.remplir("_2");
-  frame.reevaluer(ResultColumn::Repcli, &changed_items_);
-  frame.step();
-  frame.remplir("_3");
-  frame.reevaluer(ResultColumn::Repper, &changed_items_);
-  frame.step();
-  frame.reevaluer_ancetre(changed_items_);
+  reprice_saved(frame,
+                {{"_1", ResultColumn::Repcas}, {"_2", ResultColumn::Repcli}, {"_3", ResultColumn::Repper}});
 }
 
 int TAuto_strateg_f::progress_maximum(int campaign_max, int items, int nb_ecr) const {

@@ -20,11 +20,11 @@ class Tbd;
 // placement.
 void run_dynamic_strategies(Tbd& bd, CampaignFrame& frame);
 
-class TAuto_strateg_f : public ReadCampaignModule {
+class TAuto_strateg_f : public SavedPlacementsCampaign {
  public:
   inline static const char* const kCaption = "Simulation automatique des stratégies";
 
-  explicit TAuto_strateg_f(Tbd& bd) : bd_(bd) {}
+  explicit TAuto_strateg_f(Tbd& bd) : SavedPlacementsCampaign(bd) {}
 
   // Phase 1: initialiser and the cascade run, sauvgarder "_1"; the same with
   // best client ("_2") and common parent (cousins threshold of the context,
@@ -34,18 +34,9 @@ class TAuto_strateg_f : public ReadCampaignModule {
   // into Repcas, Repcli, Repper for the flagged items; then
   // reevaluer_ancetre.
   void suite2(CampaignFrame& frame) override;
-  ChangedItems& changed_items() override { return changed_items_; }
   // (Trunc(campaign_max / (items x nb_ecr)) + 2) x 4.
   int progress_maximum(int campaign_max, int items, int nb_ecr) const override;
   std::vector<ResultColumn> columns() const override;
-
-  // The campaign over the reads of all clients / of potential clients.
-  CampaignOutcome tout() { return run_read_campaign(bd_, *this, ReadPool::demande); }
-  CampaignOutcome potentiel() { return run_read_campaign(bd_, *this, ReadPool::client_pot); }
-
- private:
-  Tbd& bd_;
-  ChangedItems changed_items_{};
 };
 
 }  // namespace taviron

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct CampaignOutcome {
   std::string timing;                      // the end message: now - t0 - elapsed
 };
 
+// Where the reads are drawn from.
+enum class ReadPool { demande, client_pot };
+
 // A campaign module as the loops drive it.
 class ReadCampaignModule {
  public:
@@ -43,9 +47,6 @@ class ReadCampaignModule {
   virtual std::vector<ResultColumn> columns() const = 0;
 };
 
-// Where the reads are drawn from.
-enum class ReadPool { demande, client_pot };
-
 // Asks an input box until the answer is a whole number (a cancelled box
 // gives its default). Nothing is written.
 int ask_whole_number(Tbd& bd, const std::string& caption, const std::string& default_text);
@@ -58,6 +59,37 @@ int ask_whole_number(Tbd& bd, const std::string& caption, const std::string& def
 // the scenario under way, hides the progress display and is rethrown.
 // Requires nb_donne not empty and Nb_ecr >= 1 (UserError otherwise).
 CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool source);
+
+// A campaign whose scenarios re-price saved placements: it owns the flags
+// of the changed items and runs tout or potentiel over its store. The
+// strategy and placement campaigns derive from it.
+class SavedPlacementsCampaign : public ReadCampaignModule {
+ public:
+  explicit SavedPlacementsCampaign(Tbd& bd) : bd_(bd) {}
+
+  ChangedItems& changed_items() override { return changed_items_; }
+
+  // The campaign over the reads of all clients / of potential clients.
+  CampaignOutcome tout() { return run_read_campaign(bd_, *this, ReadPool::demande); }
+  CampaignOutcome potentiel() { return run_read_campaign(bd_, *this, ReadPool::client_pot); }
+
+ protected:
+  // A saved placement and the column its re-pricing goes to.
+  struct SavedPlacement {
+    const char* suffix;
+    ResultColumn column;
+  };
+
+  Tbd& bd() const { return bd_; }
+  // A scenario: for each saved placement in turn a step, remplir and
+  // reevaluer into its column for the flagged items; then a step and
+  // reevaluer_ancetre. A failure of the store is rethrown as it comes.
+  void reprice_saved(CampaignFrame& frame, std::initializer_list<SavedPlacement> placements);
+
+ private:
+  Tbd& bd_;
+  ChangedItems changed_items_{};
+};
 
 // Runs `campaign` with the campaign display shown (ProgressBar1 0..maximum,
 // ProgressBar2 and the static text); the display is hidden however it ends.
