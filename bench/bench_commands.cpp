@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "cli/program.h"
 #include "mainwindow/menu_p.h"
 #include "persistence/save_folders.h"
@@ -210,13 +211,7 @@ void BM_WriteFloor(benchmark::State& state) {
     fs::path home = homes().work(w.half);
     state.ResumeTiming();
     Tbd bd(home, 1);
-    std::vector<std::int64_t> ids;
-    std::vector<std::string> dests;
-    Statement q = bd.db().prepare("select rowid, Client from interrog");
-    while (q.step()) {
-      ids.push_back(q.column_int(0));
-      dests.push_back(q.column_text(1));
-    }
+    const auto [ids, dests] = bench::interrog_clients(bd.db());
     Transaction tx(bd.db());
     RowBatch rows = RowBatch::update(bd.db(), "interrog", "rowid", {"Rep", "Dest", "Repcas"});
     for (std::size_t i = 0; i < ids.size(); ++i) {

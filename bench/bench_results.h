@@ -9,24 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "structure/distrib_p.h"
 
 namespace taviron::bench {
-
-struct Home {
-  Home() {
-    std::random_device rd;
-    path = std::filesystem::temp_directory_path() / ("taviron-bench-" + std::to_string(rd()));
-    std::filesystem::create_directories(path);
-  }
-  ~Home() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
 
 // `rows` requests of the 99 clients straight into interrog (the generator
 // bounds a workload to what Debut can number): Debut = row / 99, kind, item

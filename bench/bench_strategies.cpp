@@ -13,6 +13,7 @@
 #include <random>
 
 #include "bench_grid.h"
+#include "bench_support.h"
 #include "store/bd_p.h"
 #include "store/row_batch.h"
 #include "store/schema.h"
@@ -52,13 +53,7 @@ void peak(benchmark::State& state) {
 // of every interrog row, in one transaction.
 void BM_WriteFloor(benchmark::State& state) {
   Tbd& bd = *env(static_cast<int>(state.range(0))).bd;
-  std::vector<std::int64_t> ids;
-  std::vector<std::string> dests;
-  Statement q = bd.db().prepare("select rowid, Client from interrog");
-  while (q.step()) {
-    ids.push_back(q.column_int(0));
-    dests.push_back(q.column_text(1));
-  }
+  const auto [ids, dests] = bench::interrog_clients(bd.db());
   double v = 1;
   for (auto _ : state) {
     // The same grouped statements the runs write their result rows with.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "bench_support.h"
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "structure/distrib_p.h"
@@ -16,18 +17,7 @@ namespace {
 
 using namespace taviron;
 
-struct Home {
-  Home() {
-    std::random_device rd;
-    path = std::filesystem::temp_directory_path() / ("taviron-bench-" + std::to_string(rd()));
-    std::filesystem::create_directories(path);
-  }
-  ~Home() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
+using bench::Home;
 
 void nine_level_tree(Tbd& bd) {
   Tdistrib_f form(bd);

@@ -71,16 +71,9 @@ class CampaignTest : public StrategyTest {
   static std::vector<std::string> file_rows(const std::filesystem::path& file, const std::string& cols,
                                             const std::string& where = "1") {
     auto copy = Database::open(file, OpenMode::ReadOnly);
-    std::vector<std::string> out;
     Statement st =
         copy->prepare("select " + cols + " from interrog where " + where + " order by Debut, RW, Client");
-    while (st.step()) {
-      std::string r;
-      for (int i = 0; i < st.column_count(); ++i)
-        r += (st.column_is_null(i) ? "null" : st.column_text(i)) + "|";
-      out.push_back(r);
-    }
-    return out;
+    return rows_as_text(st);
   }
   static std::int64_t file_count(const std::filesystem::path& file, const std::string& where) {
     auto copy = Database::open(file, OpenMode::ReadOnly);

@@ -2,10 +2,8 @@
 // that change the store: after each kill the home opens, the store passes
 // its integrity check, the tables are all as before the command or all as
 // the whole command leaves them, and no request is lost or doubled.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +17,7 @@
 #include "store/database.h"
 #include "store/value.h"
 #include "support/fixtures.h"
+#include "support/runner_process.h"
 
 namespace fs = std::filesystem;
 
@@ -42,36 +41,6 @@ std::vector<std::string> runner_args(const fs::path& home, const std::vector<std
   std::vector<std::string> args = {"--home", home.string(), "--seed", "11"};
   args.insert(args.end(), words.begin(), words.end());
   return args;
-}
-
-// Starts the runner with its output thrown away; returns its process id.
-pid_t spawn(const std::vector<std::string>& words) {
-  std::vector<std::string> args = {TAVIRON_CLI_PATH};
-  args.insert(args.end(), words.begin(), words.end());
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int wait_for(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
-}
-
-void copy_home(const fs::path& from, const fs::path& to) {
-  fs::remove_all(to);
-  fs::copy(from, to, fs::copy_options::recursive);
 }
 
 // Requests of a table that share a key with another one: doubled rows.
@@ -103,7 +72,7 @@ void kill_at_random(const fs::path& base, const fs::path& scratch, const std::ve
   // The whole command once, timed, gives the new state.
   copy_home(base, scratch);
   auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(wait_for(spawn(runner_args(scratch, words))), 0) << what;
+  ASSERT_EQ(wait_exit_code(spawn_runner(runner_args(scratch, words))), 0) << what;
   const auto full = std::chrono::steady_clock::now() - start;
   const TableSums after = table_sums(scratch);
   ASSERT_NE(before, after) << what << "changes nothing: the test would prove nothing";
@@ -116,10 +85,10 @@ void kill_at_random(const fs::path& base, const fs::path& scratch, const std::ve
   std::uniform_int_distribution<long long> moment(0, span + span / 5);
   for (int k = 0; k < kills; ++k) {
     copy_home(base, scratch);
-    pid_t pid = spawn(runner_args(scratch, words));
+    pid_t pid = spawn_runner(runner_args(scratch, words));
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
     kill(pid, SIGKILL);
-    wait_for(pid);
+    wait_exit_code(pid);
     ++figures.kills;
     {
       auto db = Database::open(scratch / "data" / "simul.db");

@@ -13,18 +13,9 @@ namespace fs = std::filesystem;
 namespace taviron::test {
 namespace {
 
-// One invocation as the transcript shows it: the words after --home, the
-// standard output, each line of standard error marked, and the exit code.
+// One invocation as the transcript shows it.
 std::string step(const fs::path& home, const std::vector<std::string>& words) {
-  std::vector<std::string> args = {"--home", home.string()};
-  args.insert(args.end(), words.begin(), words.end());
-  CliResult r = run_cli(args);
-  std::string t = "$";
-  for (const auto& w : words) t += " " + w;
-  t += "\n" + r.out;
-  std::istringstream err(r.err);
-  for (std::string line; std::getline(err, line);) t += "! " + line + "\n";
-  return t + "-> " + std::to_string(r.exit_code) + "\n";
+  return transcript_step(home, words);
 }
 
 // A workload and scenario 2 written into sauv/struct/12 as a campaign would.

@@ -20,17 +20,10 @@ namespace {
 // One invocation as the transcript shows it; the clock texts of timing
 // messages are replaced by "<heure>".
 std::string step(const fs::path& home, const std::vector<std::string>& words) {
-  std::vector<std::string> args = {"--home", home.string()};
-  args.insert(args.end(), words.begin(), words.end());
-  CliResult r = run_cli(args);
-  std::string t = "$";
-  for (const auto& w : words) t += " " + w;
-  t += "\n" + r.out;
   static const std::regex timing("^\\d\\d:\\d\\d:\\d\\d - \\d\\d:\\d\\d:\\d\\d    \\d\\d:\\d\\d:\\d\\d$");
-  std::istringstream err(r.err);
-  for (std::string line; std::getline(err, line);)
-    t += "! " + (std::regex_match(line, timing) ? std::string("<heure>") : line) + "\n";
-  return t + "-> " + std::to_string(r.exit_code) + "\n";
+  return transcript_step(home, words, [](const std::string& line) {
+    return std::regex_match(line, timing) ? std::string("<heure>") : line;
+  });
 }
 
 // Scenarios 0, 1 and 10 of the current sequence, as a campaign leaves them in

@@ -7,9 +7,11 @@
 #include <QWidget>
 
 #include "gui/gui_port.h"
+#include "gui/menu_f.h"
 #include "store/bd_p.h"
 #include "store/cherche_clt_repliq.h"
 #include "support/structures.h"
+#include "workload/distrib_req_p.h"
 
 namespace taviron::guitest {
 using gui::DialogHooks;
@@ -46,6 +48,22 @@ QStringList ScriptedDialogs::captions() const {
   QStringList out;
   for (const Box& b : boxes) out << b.caption;
   return out;
+}
+
+std::unique_ptr<gui::Tmenu_f> start_main_window(const Home& home) {
+  auto w = std::make_unique<gui::Tmenu_f>(home.path());
+  w->resize(1280, 800);
+  RecordedDialogs quiet;
+  if (!w->startup()) return nullptr;
+  return w;
+}
+
+void distribute_requests(Tbd& bd, const std::string& mean) {
+  Tdistrib_req_f req(bd);
+  req.on_show();
+  req.mean_text = mean;
+  req.distribuer();
+  req.on_close();
 }
 
 void generate_tree(Tbd& bd, int levels, int view_width) {

@@ -8,7 +8,9 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -16,6 +18,9 @@ class QWidget;
 namespace taviron {
 class Tbd;
 }
+namespace taviron::gui {
+class Tmenu_f;
+}  // namespace taviron::gui
 
 namespace taviron::guitest {
 
@@ -53,9 +58,17 @@ class Home {
   QTemporaryDir dir_;
 };
 
+// The main window on `home`, 1280 x 800, started with its messages recorded
+// and dropped; nullptr when startup stops.
+std::unique_ptr<gui::Tmenu_f> start_main_window(const Home& home);
+
 // Generates a tree of `levels` levels with the default counts, replicas
 // allowed on every level but the clients, laid out over view_width.
 void generate_tree(Tbd& bd, int levels, int view_width);
+
+// Distributes a workload of `mean` reads per client as the request window
+// does between its opening and its closing.
+void distribute_requests(Tbd& bd, const std::string& mean);
 
 // Runs `open` (a command that shows a modal window) and, inside the
 // window's event loop, `inside`, which must close it. A window still open a

@@ -22,7 +22,6 @@
 #include "gui_test_support.h"
 #include "store/bd_p.h"
 #include "strategies/strategy_commands.h"
-#include "workload/distrib_req_p.h"
 #include "workload/param_repl_p.h"
 
 using namespace taviron;
@@ -79,11 +78,7 @@ struct Fixture {
     if (!w.startup()) throw std::runtime_error("startup failed");
     Tbd& bd = *w.bd();
     guitest::generate_tree(bd, 4, w.width());
-    Tdistrib_req_f req(bd);
-    req.on_show();
-    req.mean_text = "12";
-    req.distribuer();
-    req.on_close();
+    guitest::distribute_requests(bd, "12");
     apply(0, 1, "0");
     w.redraw();
   }

@@ -151,10 +151,8 @@ class ResultWindowsTest : public QObject {
  private slots:
   void init() {
     home_ = std::make_unique<guitest::Home>();
-    main_ = std::make_unique<Tmenu_f>(home_->path());
-    main_->resize(1280, 800);
-    guitest::RecordedDialogs quiet;
-    QVERIFY(main_->startup());
+    main_ = guitest::start_main_window(*home_);
+    QVERIFY(main_);
     bd_ = main_->bd();
     guitest::generate_tree(*bd_, 4, 1280);
   }

@@ -3,10 +3,8 @@
 // check and holds the old or the new tables, every set of saved files (a save
 // folder's, and the copies in data/) is wholly old or wholly new and goes with
 // the tables, no temporary file is left, and the next program runs.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +15,7 @@
 #include "store/database.h"
 #include "store/value.h"
 #include "support/fixtures.h"
+#include "support/runner_process.h"
 
 namespace fs = std::filesystem;
 
@@ -25,32 +24,9 @@ namespace {
 
 // Starts the runner on `home` with its output thrown away.
 pid_t spawn(const fs::path& home, const std::vector<std::string>& words) {
-  std::vector<std::string> args = {TAVIRON_CLI_PATH, "--home", home.string()};
+  std::vector<std::string> args = {"--home", home.string()};
   args.insert(args.end(), words.begin(), words.end());
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int wait_for(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void copy_home(const fs::path& from, const fs::path& to) {
-  fs::remove_all(to);
-  fs::copy(from, to, fs::copy_options::recursive);
+  return spawn_runner(args);
 }
 
 // The rows of one saved copy, or "<absent>".
@@ -121,7 +97,7 @@ void kill_at_random(const fs::path& base, const fs::path& scratch, const std::ve
   const State before = state_of(base, files);
   copy_home(base, scratch);
   auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(0, wait_for(spawn(scratch, words))) << what;
+  ASSERT_EQ(0, wait_exit_code(spawn(scratch, words))) << what;
   const auto span =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
   const State after = state_of(scratch, files);
@@ -135,7 +111,7 @@ void kill_at_random(const fs::path& base, const fs::path& scratch, const std::ve
     pid_t pid = spawn(scratch, words);
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
     kill(pid, SIGKILL);
-    wait_for(pid);
+    wait_exit_code(pid);
     ++figures.kills;
     if (!temporary_files(scratch).empty()) ++figures.with_debris;
     // What the next program's start does first.

@@ -57,15 +57,8 @@ class StrategyTest : public StoreTest {
   }
   // Every row of a request table as text, for before/after comparisons.
   std::vector<std::string> rows(const std::string& table, const std::string& cols = "Debut, RW, Client, Dt") {
-    std::vector<std::string> out;
     Statement st = db().prepare("select " + cols + " from " + table + " order by Debut, RW, Client");
-    while (st.step()) {
-      std::string r;
-      for (int i = 0; i < st.column_count(); ++i)
-        r += (st.column_is_null(i) ? "null" : st.column_text(i)) + "|";
-      out.push_back(r);
-    }
-    return out;
+    return rows_as_text(st);
   }
   double value(const std::string& sql) { return value_float(db().scalar(sql)); }
   std::int64_t clock_ = 0;

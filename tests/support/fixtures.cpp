@@ -74,6 +74,17 @@ std::string quote(const std::string& s) {
 }
 }  // namespace
 
+std::vector<std::string> rows_as_text(Statement& st) {
+  std::vector<std::string> out;
+  while (st.step()) {
+    std::string r;
+    for (int i = 0; i < st.column_count(); ++i)
+      r += (st.column_is_null(i) ? "null" : st.column_text(i)) + "|";
+    out.push_back(r);
+  }
+  return out;
+}
+
 std::vector<std::string> dump_store(const std::filesystem::path& home) {
   auto db = Database::open(home / "data" / "simul.db");
   std::vector<std::string> out;
@@ -101,6 +112,19 @@ CliResult run_cli(const std::vector<std::string>& args) {
   r.out = read_text(out_file);
   r.err = read_text(err_file);
   return r;
+}
+
+std::string transcript_step(const std::filesystem::path& home, const std::vector<std::string>& words,
+                            const std::function<std::string(const std::string&)>& mask_err) {
+  std::vector<std::string> args = {"--home", home.string()};
+  args.insert(args.end(), words.begin(), words.end());
+  CliResult r = run_cli(args);
+  std::string t = "$";
+  for (const auto& w : words) t += " " + w;
+  t += "\n" + r.out;
+  std::istringstream err(r.err);
+  for (std::string line; std::getline(err, line);) t += "! " + (mask_err ? mask_err(line) : line) + "\n";
+  return t + "-> " + std::to_string(r.exit_code) + "\n";
 }
 
 }  // namespace taviron::test

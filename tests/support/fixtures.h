@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,16 @@ struct CliResult {
   std::string err;
 };
 CliResult run_cli(const std::vector<std::string>& args);
+
+// One invocation on `home` as a transcript shows it: "$" and the words after
+// --home, the standard output, each line of standard error marked "! "
+// (passed through mask_err first when given), then "-> " and the exit code.
+std::string transcript_step(const std::filesystem::path& home, const std::vector<std::string>& words,
+                            const std::function<std::string(const std::string&)>& mask_err = {});
+
+// The rows `st` steps through, each as its columns' texts each followed by
+// "|" (NULL as "null").
+std::vector<std::string> rows_as_text(Statement& st);
 
 // Every table of the home's store, row by row, as text ("table:v1|v2|...").
 std::vector<std::string> dump_store(const std::filesystem::path& home);
