@@ -48,12 +48,7 @@ inline void fill_interrog(Tbd& bd, int rows) {
 
 // The 9-level default tree (99 clients) and `rows` requests.
 inline void sequence(Tbd& bd, int rows) {
-  Tdistrib_f form(bd);
-  form.leave_level_count("9");
-  form.build_levels();
-  form.distribute_nodes();
-  form.distribute_replicas();
-  form.finish();
+  nine_level_tree(bd);
   fill_interrog(bd, rows);
 }
 

@@ -1,6 +1,6 @@
-// Small pieces shared by the benchmark programs: a temporary program folder
-// and the interrog rows a result write goes back to. Used by the result,
-// workload, runner-command and strategy benchmarks.
+// Small pieces shared by the benchmark programs: a temporary program folder,
+// the 9-level default tree and the interrog rows a result write goes back
+// to. Used by the result, workload, runner-command and strategy benchmarks.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "store/bd_p.h"
 #include "store/database.h"
+#include "structure/distrib_p.h"
 
 namespace taviron::bench {
 
@@ -26,6 +28,16 @@ struct Home {
   }
   std::filesystem::path path;
 };
+
+// The 9-level default tree (99 clients) generated into the store.
+inline void nine_level_tree(Tbd& bd) {
+  Tdistrib_f form(bd);
+  form.leave_level_count("9");
+  form.build_levels();
+  form.distribute_nodes();
+  form.distribute_replicas();
+  form.finish();
+}
 
 // The rowid and Client of every interrog row, in the order of one scan.
 struct InterrogClients {

@@ -18,15 +18,7 @@ namespace {
 using namespace taviron;
 
 using bench::Home;
-
-void nine_level_tree(Tbd& bd) {
-  Tdistrib_f form(bd);
-  form.leave_level_count("9");
-  form.build_levels();
-  form.distribute_nodes();
-  form.distribute_replicas();
-  form.finish();
-}
+using bench::nine_level_tree;
 
 void BM_generation_sequence_selection_marking(benchmark::State& state) {
   Home home;

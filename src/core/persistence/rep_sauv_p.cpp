@@ -17,7 +17,7 @@ void stage_structure(Tbd& bd, SaveSet& set, const fs::path& dir) {
   set.table("distrib", dir / "distrib.db", "db");
   set.table("niveau", dir / "niveau.db", "db");
   if (bd.settings.Simul == 1)
-    for (const char* name : {"distrib_4.db", "distrib_5.db"})
+    for (const char* name : kPlacementFiles)
       set.copy("distrib", bd.data_folder() / name, dir / name, "db", true);
 }
 

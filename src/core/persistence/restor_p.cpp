@@ -96,7 +96,7 @@ LoadPlan plan_load(Tbd& bd, const fs::path& dir) {
   if (const SavedTable* entete = plan.find("entete"))
     simul = std::get<std::int64_t>(field(*entete, 0, "Simul"));
   if (simul == 1) {
-    for (const char* name : {"distrib_4.db", "distrib_5.db"}) {
+    for (const char* name : kPlacementFiles) {
       fs::path file = dir / name;
       if (!present(file)) {
         bd.ui().message("db");

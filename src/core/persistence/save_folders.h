@@ -4,6 +4,7 @@
 // Used by the two folder dialogs, the request files and the runner.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@
 namespace taviron {
 
 class Tbd;
+
+// The files of the two fixed placements, saved with a structure when Simul = 1.
+inline constexpr std::array<const char*, 2> kPlacementFiles = {"distrib_4.db", "distrib_5.db"};
 
 // The path of `folder` relative to `root` ("." for the root itself) when
 // `folder` lies at or below `root`: compared lexically on normalised
