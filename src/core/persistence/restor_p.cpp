@@ -16,7 +16,7 @@ namespace taviron {
 
 namespace {
 
-// One file of a save folder, with the Part's message for it.
+// One file of a save folder, with the message shown when it cannot be read.
 struct FolderFile {
   const char* table;
   const char* name;
