@@ -47,4 +47,6 @@ int RandomSource::uniform(int n) {
   return dist(engine_);
 }
 
+double RandomSource::unit() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
+
 }  // namespace taviron

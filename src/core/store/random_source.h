@@ -21,6 +21,8 @@ class RandomSource {
   void reseed_from_clock();
   // A uniform integer in 0 .. n-1 (n >= 1).
   int uniform(int n);
+  // A uniform real in [0, 1): the top 53 bits of one draw of the engine.
+  double unit();
   bool fixed() const { return fixed_.has_value(); }
   // The seed in force; nothing while the draws follow the clock.
   std::optional<std::uint64_t> seed() const { return fixed_; }

@@ -76,6 +76,32 @@ std::optional<int> parse_int(std::string_view text) {
   return static_cast<int>(n);
 }
 
+std::optional<double> parse_decimal(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  std::string plain(text);
+  std::size_t start = !plain.empty() && (plain[0] == '+' || plain[0] == '-') ? 1 : 0;
+  bool separator = false;
+  std::size_t digits_before = 0, digits_after = 0;
+  for (std::size_t i = start; i < plain.size(); ++i) {
+    char& c = plain[i];
+    if (c >= '0' && c <= '9') {
+      ++(separator ? digits_after : digits_before);
+    } else if ((c == '.' || c == ',') && !separator) {
+      separator = true;
+      c = '.';
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits_before == 0 || (separator && digits_after == 0)) return std::nullopt;
+  if (plain[0] == '+') plain.erase(0, 1);
+  double d = 0;
+  auto [p, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), d);
+  if (ec != std::errc() || p != plain.data() + plain.size()) return std::nullopt;
+  return d;
+}
+
 std::string to_lower(std::string_view text) {
   std::string r(text);
   for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -26,6 +26,10 @@ bool value_bool(const Value& v);
 // Parses a whole decimal number ("007", "-3", "+4"), surrounding blanks allowed.
 // Returns nothing for anything else (empty, "1.5", "x", overflow of 32 bits).
 std::optional<int> parse_int(std::string_view text);
+// Parses a decimal number written with digits, at most one decimal point or
+// comma and an optional sign ("1.5", "0,8", "2"), surrounding blanks allowed.
+// Returns nothing for anything else ("1e3", "1.", "inf", "").
+std::optional<double> parse_decimal(std::string_view text);
 
 // ASCII lower-case copy, and case-insensitive equality, for identifiers
 // (table, field and node names).

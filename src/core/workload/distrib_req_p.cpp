@@ -1,5 +1,6 @@
 #include "workload/distrib_req_p.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/grid_tree.h"
 #include "store/messages.h"
 #include "store/row_batch.h"
 #include "store/value.h"
@@ -48,11 +50,23 @@ constexpr std::int64_t kMaxMean = 5000;
 
 std::int64_t Tdistrib_req_f::max_mean() { return kMaxMean; }
 
-void Tdistrib_req_f::dist_demande() {
-  auto mean = parse_int(mean_text);
-  if (!mean) throw UserError(kMsgInvalidNumber);
+namespace {
 
-  Database& db = bd_.db();
+int whole_field(const std::string& text, const char* caption) {
+  auto n = parse_int(text);
+  if (!n) throw UserError(std::string(kMsgInvalidNumber) + " : « " + caption + " »");
+  return *n;
+}
+
+double decimal_field(const std::string& text, const char* caption) {
+  auto d = parse_decimal(text);
+  if (!d) throw UserError(std::string(kMsgInvalidNumber) + " : « " + caption + " »");
+  return *d;
+}
+
+}  // namespace
+
+std::vector<WorkloadClient> workload_clients(Database& db, bool with_ancestors) {
   std::int64_t level = 0;
   std::int64_t n = 0;
   {
@@ -62,45 +76,84 @@ void Tdistrib_req_f::dist_demande() {
       n = st.column_is_null(1) ? 0 : st.column_int(1);
     }
   }
+  std::vector<WorkloadClient> clients(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
+  for (std::size_t i = 0; i < clients.size(); ++i)
+    clients[i].noeud = std::to_string(level) + std::to_string(i + 1);
+  if (!with_ancestors) return clients;
+  GridTree tree = load_grid_tree(db);
+  for (WorkloadClient& c : clients) {
+    int node = tree.index_of(c.noeud);
+    if (node < 0) throw UserError("Le client " + c.noeud + " n'est pas un noeud de l'arbre");
+    for (std::size_t guard = 0; guard <= tree.nodes.size(); ++guard) {
+      const GridNode& g = tree.nodes[static_cast<std::size_t>(node)];
+      if (g.father == node || g.father < 0) break;
+      node = g.father;
+      c.ancestors.push_back(tree.nodes[static_cast<std::size_t>(node)].noeud);
+    }
+  }
+  return clients;
+}
+
+GeneratorChoices Tdistrib_req_f::choices() const {
+  GeneratorChoices c;
+  c.write_percent = read_only ? 0 : whole_field(writes_text, kCaptionWrites);
+  c.zipf_items = decimal_field(zipf_items_text, kCaptionZipfItems);
+  c.zipf_clients = decimal_field(zipf_clients_text, kCaptionZipfClients);
+  c.hot_clients = whole_field(hot_clients_text, kCaptionHotClients);
+  c.hot_percent = whole_field(hot_share_text, kCaptionHotShare);
+  c.locality_percent = whole_field(locality_text, kCaptionLocality);
+  c.arrivals = arrivals;
+  c.single_item = single_item;
+  return c;
+}
+
+void Tdistrib_req_f::dist_demande() {
+  auto mean = parse_int(mean_text);
+  if (!mean) throw UserError(kMsgInvalidNumber);
+  const GeneratorChoices chosen = choices();
+
+  Database& db = bd_.db();
   const std::int64_t bound = max_mean();
   if (*mean < 0 || *mean > bound)
     throw UserError("Le nombre moyen de requêtes par client doit être compris entre 0 et " +
                     std::to_string(bound));
+  // Only the hot subtree needs the tree; the other choices need the count.
+  const std::vector<WorkloadClient> clients = workload_clients(db, false);
+  const int client_count = static_cast<int>(clients.size());
+  check_choices(chosen, client_count);
+  const std::vector<WorkloadClient> drawn_over =
+      chosen.hot_clients > 0 ? workload_clients(db, true) : clients;
+
+  const std::int64_t total = std::int64_t{*mean} * client_count;
+  bd_.random.reseed_from_clock();
+  const std::vector<DrawnRequest> drawn = draw_requests(chosen, drawn_over, total, bd_.random);
+  // The clients' clocks: every Hr starts at -1 and ends at the client's last start.
+  std::vector<std::int64_t> hr(static_cast<std::size_t>(client_count), -1);
+  for (const DrawnRequest& r : drawn) hr[static_cast<std::size_t>(r.client)] = r.debut;
+  if (auto last = std::max_element(hr.begin(), hr.end()); last != hr.end() && *last > kMaxDemandeDebut)
+    throw UserError(replay_limit_message(*last));
 
   Transaction tx(db);
   db.exec("delete from demande");
   db.exec("update distrib set Hr=-1");
-
-  const std::int64_t total = std::int64_t{*mean} * n;
-  bd_.random.reseed_from_clock();
-  if (total <= 0) {
+  if (drawn.empty()) {
     tx.commit();
     return;
   }
-
-  const int clients = static_cast<int>(n);
-  std::vector<std::string> names(static_cast<std::size_t>(clients));
-  for (int i = 0; i < clients; ++i)
-    names[static_cast<std::size_t>(i)] = std::to_string(level) + std::to_string(i + 1);
-  // The clients' clocks: every Hr starts at -1.
-  std::vector<std::int64_t> hr(static_cast<std::size_t>(clients), -1);
-
   Statement insert = db.prepare("insert into demande (Client, RW, Debut, Dt) values (?, ?, ?, ?)");
-  for (std::int64_t r = 0; r < total; ++r) {
-    const auto i = static_cast<std::size_t>(bd_.random.uniform(clients));
-    const std::int64_t t = hr[i] + bd_.random.uniform(5) + 1;
-    hr[i] = t;
-    const std::string rw = read_only ? std::string("0") : std::to_string(bd_.random.uniform(2));
-    const std::string dt = single_item ? std::string("1") : std::to_string(bd_.random.uniform(4) + 1);
-    insert.bind(1, names[i]).bind(2, rw).bind(3, t).bind(4, dt);
+  for (const DrawnRequest& r : drawn) {
+    insert.bind(1, clients[static_cast<std::size_t>(r.client)].noeud)
+        .bind(2, std::string(r.write ? "1" : "0"))
+        .bind(3, r.debut)
+        .bind(4, std::to_string(r.item));
     insert.run();
   }
 
   // Each client's clock goes to every distrib row of that identifier (letter
   // case aside), found in one pass over distrib.
   std::unordered_map<std::string, std::size_t> client_of;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (hr[i] >= 0) client_of.emplace(to_lower(names[i]), i);
+  for (std::size_t i = 0; i < clients.size(); ++i)
+    if (hr[i] >= 0) client_of.emplace(to_lower(clients[i].noeud), i);
   std::vector<std::pair<std::int64_t, std::int64_t>> rows;  // rowid, Hr
   {
     Statement st = db.prepare("select rowid, Noeud from distrib where Noeud is not null");

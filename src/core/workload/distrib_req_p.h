@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "workload/request_generator.h"
+
 namespace taviron {
 
 class Tbd;
@@ -35,6 +37,21 @@ std::vector<ItemClientCount> count_by_item_client(Database& db);
 // Requests of demande per (Dt, rw, client), in that order.
 std::vector<ItemKindClientCount> count_by_item_kind_client(Database& db);
 
+// Captions of the generator's choice fields in "Distribution des requêtes";
+// a refusal of a field's text names the field by its caption.
+inline constexpr const char* kCaptionWrites = "Part des écritures (%)";
+inline constexpr const char* kCaptionZipfItems = "Zipf des données (exposant)";
+inline constexpr const char* kCaptionZipfClients = "Zipf des clients (exposant)";
+inline constexpr const char* kCaptionHotClients = "Clients chauds (nombre)";
+inline constexpr const char* kCaptionHotShare = "Part des clients chauds (%)";
+inline constexpr const char* kCaptionLocality = "Reprise de la donnée (%)";
+inline constexpr const char* kCaptionArrivals = "Arrivées";
+
+// The clients a generation draws over: the last level of niveau, L followed
+// by 1 .. Nb_noeud. With ancestors, each one's chain of fathers read from
+// distrib (UserError for a client that is not a node of the tree).
+std::vector<WorkloadClient> workload_clients(Database& db, bool with_ancestors);
+
 class Tdistrib_req_f {
  public:
   explicit Tdistrib_req_f(Tbd& bd) : bd_(bd) {}
@@ -56,20 +73,34 @@ class Tdistrib_req_f {
   // The generator: mean_text must be a whole number m (else UserError
   // "Nombre invalide", thrown before anything is emptied) from 0 to
   // max_mean() (else UserError naming that bound, also before anything is
-  // emptied), so that every start time fits the small-integer Debut. Empties demande,
-  // resets Hr of every node to -1 and, when m × N > 0 (N clients on the last
-  // level), draws m × N requests: client, gap 1..5 after the client's Hr,
-  // kind (unless read_only) and item (unless single_item), in that order.
-  // Each client's Hr ends at the start time of its last request.
+  // emptied), and the choice fields must hold valid choices (choices() and
+  // check_choices). Draws m × N requests (N clients on the last level) with
+  // draw_requests; a start time beyond kMaxDemandeDebut refuses the whole
+  // draw with the replay limit's message, nothing changed. Then empties
+  // demande, resets Hr of every node to -1 and writes the requests; each
+  // client's Hr ends at the start time of its last request.
   void dist_demande();
+  // The choices the fields hold: "Lecture seule" is a write share of 0,
+  // whatever the share field says. Throws UserError naming the field whose
+  // text is not a number; ranges are check_choices' concern.
+  GeneratorChoices choices() const;
+
   // The largest mean accepted: start times 3 apart on average, doubled by
   // the replay, stay within the small-integer Debut.
   static std::int64_t max_mean();
 
   // Form values.
-  std::string mean_text = "5";                           // "Nombre moyen de requêtes  par client"
-  bool read_only = false;                                // "Lecture seule"
-  bool single_item = false;                              // "Une seule donnée"
+  std::string mean_text = "5";  // "Nombre moyen de requêtes  par client"
+  bool read_only = false;       // "Lecture seule"
+  bool single_item = false;     // "Une seule donnée"
+  // The generator's choice fields, by caption (above).
+  std::string writes_text = "50";
+  std::string zipf_items_text = "0";
+  std::string zipf_clients_text = "0";
+  std::string hot_clients_text = "0";
+  std::string hot_share_text = "0";
+  std::string locality_text = "0";
+  Arrivals arrivals = Arrivals::uniforme;
   std::vector<ItemClientCount> by_item_client;           // left grid
   std::vector<ItemKindClientCount> by_item_kind_client;  // middle grid
 

@@ -13,6 +13,12 @@
 
 namespace taviron {
 
+std::string replay_limit_message(std::int64_t last_debut) {
+  return "Les dates de début rejouées dépasseraient " + std::to_string(kMaxDebut) +
+         " : la dernière requête de la demande commence à " + std::to_string(last_debut) +
+         ". Réduisez le nombre de requêtes.";
+}
+
 void suite_req(Tbd& bd, bool cleared_and_marked) {
   Database& db = bd.db();
   Transaction tx(db);
@@ -20,10 +26,7 @@ void suite_req(Tbd& bd, bool cleared_and_marked) {
   Value last = db.scalar("select max(Debut) from demande");
   std::int64_t c = is_null(last) ? 0 : value_int(last);
   // The replayed times run up to c + (c + 1).
-  if (c > (kMaxDebut - 1) / 2)
-    throw UserError("Les dates de début rejouées dépasseraient " + std::to_string(kMaxDebut) +
-                    " : la dernière requête de la demande commence à " + std::to_string(c) +
-                    ". Réduisez le nombre de requêtes.");
+  if (c > kMaxDemandeDebut) throw UserError(replay_limit_message(c));
   if (cleared_and_marked)
     db.exec(
         "insert into interrog (Debut, RW, Client, Dt, Repcas, Repcli, Repper, Repanc, Repale, Repale2, Pot) "

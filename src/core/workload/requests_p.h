@@ -14,13 +14,20 @@ class Tbd;
 // Largest start time a request may carry in interrog once shifted for replay:
 // Debut is a small integer in demande and interrog.
 inline constexpr std::int64_t kMaxDebut = 32767;
+// Largest start time demande may hold: the replay adds it plus one to every
+// start time, so it runs up to twice this plus one, kMaxDebut.
+inline constexpr std::int64_t kMaxDemandeDebut = (kMaxDebut - 1) / 2;
+
+// The refusal of a workload whose last request starts at last_debut, beyond
+// kMaxDemandeDebut: the replayed start times would not fit.
+std::string replay_limit_message(std::int64_t last_debut);
 
 // Empties interrog and refills it with every demande row, Debut shifted by the
 // greatest Debut of demande plus one (1 when demande is empty); RW, Client and
 // Dt copied, every other field empty — or, with cleared_and_marked, the six
 // result columns 0 and Pot as marquer_potentiels sets it, in the same insert.
-// Throws UserError, changing nothing, when a shifted start time would exceed
-// kMaxDebut.
+// Throws UserError (replay_limit_message), changing nothing, when a shifted
+// start time would exceed kMaxDebut.
 void suite_req(Tbd& bd, bool cleared_and_marked = false);
 
 // Where potential requests are counted and copied from.
