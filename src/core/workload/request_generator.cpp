@@ -56,8 +56,10 @@ std::size_t links_to_common(const WorkloadClient& a, const WorkloadClient& b) {
   return a.ancestors.size() + 1;
 }
 
-[[noreturn]] void refuse_range(const std::string& what, const std::string& low, const std::string& high) {
-  throw UserError(what + " doit être compris entre " + low + " et " + high);
+// `subject` says what must lie in the bounds, verb included ("Le nombre ...
+// doit être compris").
+[[noreturn]] void refuse_range(const std::string& subject, const std::string& low, const std::string& high) {
+  throw UserError(subject + " entre " + low + " et " + high);
 }
 
 std::string decimal_text(double v) {
@@ -73,14 +75,14 @@ void check_choices(const GeneratorChoices& c, int client_count) {
   auto percent = [](int p, const char* what) {
     if (p < 0 || p > 100) refuse_range(what, "0", "100");
   };
-  percent(c.write_percent, "La part des écritures (%)");
-  percent(c.hot_percent, "La part des requêtes des clients chauds (%)");
-  percent(c.locality_percent, "La probabilité de reprendre la donnée précédente (%)");
-  for (auto [s, what] : {std::pair{c.zipf_items, "L'exposant de Zipf des données"},
-                         std::pair{c.zipf_clients, "L'exposant de Zipf des clients"}})
+  percent(c.write_percent, "La part des écritures (%) doit être comprise");
+  percent(c.hot_percent, "La part des requêtes des clients chauds (%) doit être comprise");
+  percent(c.locality_percent, "La probabilité de reprendre la donnée précédente (%) doit être comprise");
+  for (auto [s, what] : {std::pair{c.zipf_items, "L'exposant de Zipf des données doit être compris"},
+                         std::pair{c.zipf_clients, "L'exposant de Zipf des clients doit être compris"}})
     if (!(s >= 0 && s <= kMaxZipfExponent)) refuse_range(what, "0", decimal_text(kMaxZipfExponent));
   if (c.hot_clients != 0 && (c.hot_clients < 0 || c.hot_clients > client_count - 1))
-    refuse_range("Le nombre de clients chauds", "0",
+    refuse_range("Le nombre de clients chauds doit être compris", "0",
                  std::to_string(std::max(0, client_count - 1)) + " (le nombre de clients moins un)");
   if (c.hot_clients == 0 && c.hot_percent > 0)
     throw UserError("Une part de requêtes des clients chauds demande un nombre de clients chauds");
