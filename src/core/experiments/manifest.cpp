@@ -9,6 +9,7 @@
 #include "campaigns/campaign_frame.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/strategy_table.h"
 #include "strategies/strategy_commands.h"
 
 #ifndef TAVIRON_VERSION
@@ -19,24 +20,11 @@ namespace taviron::experiments {
 namespace fs = std::filesystem;
 namespace {
 
-struct ColumnName {
-  const char* column;
-  const char* strategy;
-};
-
-const std::vector<ColumnName>& strategy_columns() {
-  static const std::vector<ColumnName> c = {
-      {"Repcas", "cascade"}, {"Repcli", "client"},     {"Repper", "commun"},     {"Repanc", "ancetre"},
-      {"Repale", "brute"},   {"Repale", "placement1"}, {"Repale2", "placement2"}};
-  return c;
-}
-
-std::vector<ColumnName> campaign_columns(const std::string& kind) {
-  if (kind == "strategies" || kind == "changement")
-    return {{"Repcas", "cascade"}, {"Repcli", "client"}, {"Repper", "commun"}, {"Repanc", "ancetre"}};
-  if (kind == "placements")
-    return {{"Repale", "placement1"}, {"Repale2", "placement2"}, {"Repanc", "ancetre"}};
-  throw UserError("Campagne inconnue : " + kind);
+// The strategies a campaign's scenario files hold, in the campaign's order.
+std::vector<CampaignColumn> columns_of_campaign(const std::string& kind) {
+  std::optional<CampaignKind> k = campaign_of(kind);
+  if (!k) throw UserError("Campagne inconnue : " + kind);
+  return campaign_columns(*k);
 }
 
 std::optional<double> optional_float(Statement& st, int i) {
@@ -117,17 +105,15 @@ Json describe_home(Database& db) {
 }
 
 ResultRow strategy_row(Database& db, const std::string& strategy) {
-  const auto& cols = strategy_columns();
-  auto c =
-      std::find_if(cols.begin(), cols.end(), [&](const ColumnName& x) { return strategy == x.strategy; });
-  if (c == cols.end()) throw UserError("Stratégie inconnue : " + strategy);
-  Averages a = average_response(db, c->column);
+  const Strategy* s = find_strategy(strategy);
+  if (!s) throw UserError("Stratégie inconnue : " + strategy);
+  Averages a = average_response(db, std::string(s->column));
   return timed_row(strategy, 0, a.all, a.pot);
 }
 
 std::vector<ResultRow> campaign_rows(const fs::path& folder, const std::string& kind,
                                      const std::vector<ScenarioSummary>& scenarios) {
-  const auto cols = campaign_columns(kind);
+  const auto cols = columns_of_campaign(kind);
   std::vector<ResultRow> rows;
   for (const ScenarioSummary& s : scenarios) {
     Drift drift;
@@ -140,7 +126,7 @@ std::vector<ResultRow> campaign_rows(const fs::path& folder, const std::string& 
     const fs::path file = folder / ("interrog_" + std::to_string(s.number) + ".db");
     auto db = Database::open(file, OpenMode::ReadOnly);
     for (const auto& c : cols) {
-      const std::string col = c.column;
+      const std::string col(c.strategy->column);
       Statement st = db->prepare("select avg(" + col + "), (select avg(" + col +
                                  ") from interrog where Pot='1') from interrog");
       std::optional<double> all, pot;
@@ -148,7 +134,7 @@ std::vector<ResultRow> campaign_rows(const fs::path& folder, const std::string& 
         all = optional_float(st, 0);
         pot = optional_float(st, 1);
       }
-      rows.push_back(timed_row(c.strategy, s.number, all, pot, drift));
+      rows.push_back(timed_row(std::string(c.strategy->runner), s.number, all, pot, drift));
     }
   }
   return rows;
