@@ -6,8 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "campaigns/campaign_frame.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/strategy_table.h"
 #include "strategies/strategy_commands.h"
 
 #ifndef TAVIRON_VERSION
@@ -18,24 +20,11 @@ namespace taviron::experiments {
 namespace fs = std::filesystem;
 namespace {
 
-struct ColumnName {
-  const char* column;
-  const char* strategy;
-};
-
-const std::vector<ColumnName>& strategy_columns() {
-  static const std::vector<ColumnName> c = {
-      {"Repcas", "cascade"}, {"Repcli", "client"},     {"Repper", "commun"},     {"Repanc", "ancetre"},
-      {"Repale", "brute"},   {"Repale", "placement1"}, {"Repale2", "placement2"}};
-  return c;
-}
-
-std::vector<ColumnName> campaign_columns(const std::string& kind) {
-  if (kind == "strategies" || kind == "changement")
-    return {{"Repcas", "cascade"}, {"Repcli", "client"}, {"Repper", "commun"}, {"Repanc", "ancetre"}};
-  if (kind == "placements")
-    return {{"Repale", "placement1"}, {"Repale2", "placement2"}, {"Repanc", "ancetre"}};
-  throw UserError("Campagne inconnue : " + kind);
+// The strategies a campaign's scenario files hold, in the campaign's order.
+std::vector<CampaignColumn> columns_of_campaign(const std::string& kind) {
+  std::optional<CampaignKind> k = campaign_of(kind);
+  if (!k) throw UserError("Campagne inconnue : " + kind);
+  return campaign_columns(*k);
 }
 
 std::optional<double> optional_float(Statement& st, int i) {
@@ -44,6 +33,20 @@ std::optional<double> optional_float(Statement& st, int i) {
 }
 
 Json optional_json(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+
+// A row's figures as a difference shows them.
+std::string row_text(const ResultRow& r) {
+  auto time = [](const std::optional<double>& v) { return v ? number_text(*v) : std::string("-"); };
+  std::string out = "statut " + r.statut + ", temps_moyen " + time(r.temps_moyen) +
+                    ", temps_moyen_potentiels " + time(r.temps_moyen_potentiels);
+  const std::pair<const char*, std::optional<std::int64_t>> drift[] = {
+      {"lectures_changees", r.drift.lectures_changees},
+      {"taux", r.drift.taux},
+      {"requetes_deplacees", r.drift.requetes_deplacees}};
+  for (const auto& [name, v] : drift)
+    if (v) out += std::string(", ") + name + " " + std::to_string(*v);
+  return "(" + out + ")";
+}
 
 std::int64_t count(Database& db, std::string_view sql) {
   Statement st = db.prepare(sql);
@@ -102,69 +105,94 @@ Json describe_home(Database& db) {
 }
 
 ResultRow strategy_row(Database& db, const std::string& strategy) {
-  const auto& cols = strategy_columns();
-  auto c =
-      std::find_if(cols.begin(), cols.end(), [&](const ColumnName& x) { return strategy == x.strategy; });
-  if (c == cols.end()) throw UserError("Stratégie inconnue : " + strategy);
-  Averages a = average_response(db, c->column);
-  return ResultRow{strategy, 0, a.all, a.pot};
+  const Strategy* s = find_strategy(strategy);
+  if (!s) throw UserError("Stratégie inconnue : " + strategy);
+  Averages a = average_response(db, std::string(s->column));
+  return timed_row(strategy, 0, a.all, a.pot);
 }
 
-std::vector<ResultRow> campaign_rows(const fs::path& folder, const std::string& kind) {
-  const auto cols = campaign_columns(kind);
-  std::vector<std::pair<int, fs::path>> files;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) {
-    const std::string name = e.path().filename().string();
-    const std::string prefix = "interrog_";
-    if (name.rfind(prefix, 0) != 0 || e.path().extension() != ".db") continue;
-    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 3);
-    if (digits.empty() || digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
-      continue;
-    files.emplace_back(std::stoi(digits), e.path());
-  }
-  std::sort(files.begin(), files.end());
+std::vector<ResultRow> campaign_rows(const fs::path& folder, const std::string& kind,
+                                     const std::vector<ScenarioSummary>& scenarios) {
+  const auto cols = columns_of_campaign(kind);
   std::vector<ResultRow> rows;
-  for (const auto& [n, file] : files) {
+  for (const ScenarioSummary& s : scenarios) {
+    Drift drift;
+    if (kind == "changement") {
+      drift.taux = s.progress;
+      drift.requetes_deplacees = s.moved;
+    } else {
+      drift.lectures_changees = s.progress;
+    }
+    const fs::path file = folder / ("interrog_" + std::to_string(s.number) + ".db");
     auto db = Database::open(file, OpenMode::ReadOnly);
     for (const auto& c : cols) {
-      const std::string col = c.column;
+      const std::string col(c.strategy->column);
       Statement st = db->prepare("select avg(" + col + "), (select avg(" + col +
                                  ") from interrog where Pot='1') from interrog");
-      ResultRow row{c.strategy, n, std::nullopt, std::nullopt};
+      std::optional<double> all, pot;
       if (st.step()) {
-        row.moyenne = optional_float(st, 0);
-        row.moyenne_potentiels = optional_float(st, 1);
+        all = optional_float(st, 0);
+        pot = optional_float(st, 1);
       }
-      rows.push_back(row);
+      rows.push_back(timed_row(std::string(c.strategy->runner), s.number, all, pot, drift));
     }
   }
   return rows;
 }
 
+namespace {
+
+void put_count(Json& out, const char* key, const std::optional<std::int64_t>& v) {
+  if (v) out[key] = *v;
+}
+
+std::optional<std::int64_t> get_count(const Json& in, const char* key) {
+  if (!in.contains(key) || in.at(key).is_null()) return std::nullopt;
+  return in.at(key).get<std::int64_t>();
+}
+
+std::optional<double> get_time(const Json& in, const char* key) {
+  if (in.at(key).is_null()) return std::nullopt;
+  return in.at(key).get<double>();
+}
+
+}  // namespace
+
 Json rows_json(const std::vector<ResultRow>& rows) {
   Json out = Json::array();
-  for (const auto& r : rows)
-    out.push_back({{"strategie", r.strategie},
-                   {"scenario", r.scenario},
-                   {"moyenne", optional_json(r.moyenne)},
-                   {"moyenne_potentiels", optional_json(r.moyenne_potentiels)}});
+  for (const auto& r : rows) {
+    Json row = {{"strategie", r.strategie},
+                {"scenario", r.scenario},
+                {"statut", r.statut},
+                {"temps_moyen", optional_json(r.temps_moyen)},
+                {"temps_moyen_potentiels", optional_json(r.temps_moyen_potentiels)}};
+    put_count(row, "lectures_changees", r.drift.lectures_changees);
+    put_count(row, "taux", r.drift.taux);
+    put_count(row, "requetes_deplacees", r.drift.requetes_deplacees);
+    out.push_back(std::move(row));
+  }
   return out;
 }
 
 std::vector<ResultRow> rows_from_json(const Json& rows) {
   std::vector<ResultRow> out;
   try {
+    if (!rows.is_array()) throw UserError("Manifeste : « resultats » n'est pas une liste");
     for (const auto& r : rows) {
-      ResultRow row{r.at("strategie").get<std::string>(), r.at("scenario").get<int>(), std::nullopt,
-                    std::nullopt};
-      if (!r.at("moyenne").is_null()) row.moyenne = r.at("moyenne").get<double>();
-      if (!r.at("moyenne_potentiels").is_null())
-        row.moyenne_potentiels = r.at("moyenne_potentiels").get<double>();
-      out.push_back(row);
+      ResultRow row{
+          r.at("strategie").get<std::string>(),
+          r.at("scenario").get<int>(),
+          r.at("statut").get<std::string>(),
+          get_time(r, "temps_moyen"),
+          get_time(r, "temps_moyen_potentiels"),
+          {get_count(r, "lectures_changees"), get_count(r, "taux"), get_count(r, "requetes_deplacees")}};
+      out.push_back(std::move(row));
     }
-  } catch (const nlohmann::json::exception& e) {
-    throw UserError(std::string("Manifeste : résultats illisibles (") + e.what() + ")");
+  } catch (const nlohmann::json::exception&) {
+    throw UserError(
+        "Manifeste : la liste « resultats » est illisible (attendu : strategie, scenario, statut, "
+        "temps_moyen, "
+        "temps_moyen_potentiels)");
   }
   return out;
 }
@@ -186,7 +214,6 @@ std::vector<std::string> figure_differences(const Json& recorded, const Json& re
                     std::to_string(b[i].value("code", -1)));
   auto ra = rows_from_json(recorded.value("resultats", Json::array()));
   auto rb = rows_from_json(replayed.value("resultats", Json::array()));
-  auto text = [](const std::optional<double>& v) { return v ? number_text(*v) : std::string("-"); };
   for (const auto& r : ra) {
     auto m = std::find_if(rb.begin(), rb.end(), [&](const ResultRow& x) {
       return x.strategie == r.strategie && x.scenario == r.scenario;
@@ -195,8 +222,7 @@ std::vector<std::string> figure_differences(const Json& recorded, const Json& re
     if (m == rb.end()) {
       out.push_back(what + " : absent du rejeu");
     } else if (!(*m == r)) {
-      out.push_back(what + " : moyenne " + text(r.moyenne) + " puis " + text(m->moyenne) + ", potentiels " +
-                    text(r.moyenne_potentiels) + " puis " + text(m->moyenne_potentiels));
+      out.push_back(what + " : " + row_text(r) + " puis " + row_text(*m));
     }
   }
   for (const auto& r : rb)
