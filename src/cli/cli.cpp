@@ -39,6 +39,8 @@ Args::Args(std::vector<std::string> words, const std::vector<OptionDef>& defs) {
   }
 }
 
+bool Args::given(const std::string& name) const { return flag(name) || value(name).has_value(); }
+
 bool Args::flag(const std::string& name) const {
   return std::find(flags_.begin(), flags_.end(), name) != flags_.end();
 }

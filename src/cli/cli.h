@@ -31,6 +31,8 @@ class Args {
   std::optional<std::string> value(const std::string& name) const;
   // Every value of a repeatable option, in the order given.
   std::vector<std::string> values(const std::string& name) const;
+  // Whether the option was given, as a flag or with a value.
+  bool given(const std::string& name) const;
   const std::vector<std::string>& positional() const { return positional_; }
 
  private:
@@ -47,6 +49,8 @@ struct Command {
   std::function<int(Tbd&, const Args&, std::ostream& out)> run;
   bool transactional = true;   // run inside one transaction, rolled back on error
   bool read_only = false;      // only reads: a shared lock, start-up writes nothing
+  // Options that make one invocation a reader as read_only does (an export).
+  std::vector<std::string> read_only_with = {};
   bool repairs = false;        // can mend a damaged store: runs after a failed start-up
   std::size_t positional = 0;  // words allowed besides the options ("simuler cascade": 1)
   std::string undone = {};     // what a failure leaves undone, for the runner's last line

@@ -1,8 +1,11 @@
 // `structure`: the four steps of the structure window in order, and
 // `chemins`: the replica lookup of one item, printed per client.
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 
 #include "cli/cli.h"
+#include "exchange/tree_files.h"
 #include "store/bd_p.h"
 #include "store/cherche_clt_repliq.h"
 #include "store/errors.h"
@@ -36,7 +39,48 @@ void apply_item_counts(Tbd& bd, const std::string& text) {
   }
 }
 
+const char* const kGenerationOptions[] = {"niveaux",   "noeuds", "repliq",         "repliques",
+                                          "nb-repliq", "taille", "bande-variable", "largeur"};
+
+// --importer takes the size and the width; --exporter nothing else.
+void refuse_beside(const Args& args, const char* exchange, std::initializer_list<const char*> allowed) {
+  for (const char* o : kGenerationOptions)
+    if (args.given(o) && std::find_if(allowed.begin(), allowed.end(),
+                                      [&](const char* a) { return std::string(a) == o; }) == allowed.end())
+      throw UserError(std::string("--") + exchange + " ne se combine pas avec --" + o +
+                      " : l'arbre vient du fichier, ou va dans le fichier, tel quel");
+}
+
+std::string tree_line(const TreeSummary& t) {
+  return std::to_string(t.nodes) + " noeuds sur " + std::to_string(t.levels) + " niveaux, " +
+         std::to_string(t.clients) + " clients, données de " + std::to_string(t.data_size_mb) + " Mo";
+}
+
+int import_structure(Tbd& bd, const Args& args, const std::string& file, std::ostream& out) {
+  refuse_beside(args, "importer", {"taille", "largeur"});
+  TreeImportOptions options;
+  options.window_width = int_option(args, "largeur", options.window_width);
+  if (auto taille = args.value("taille")) {
+    Tdistrib_f form(bd);
+    options.data_size_mb = std::stoi(form.leave_size(*taille));
+  }
+  TreeSummary t = import_tree(bd, file, options);
+  out << "arbre " << std::filesystem::path(file).filename().string() << " : " << tree_line(t) << "\n";
+  cherche_clt_repliq(bd);
+  return 0;
+}
+
 int run_structure(Tbd& bd, const Args& args, std::ostream& out) {
+  if (args.given("importer") && args.given("exporter"))
+    throw UserError("--importer et --exporter ne se combinent pas : une commande par sens");
+  if (auto file = args.value("importer")) return import_structure(bd, args, *file, out);
+  if (auto file = args.value("exporter")) {
+    refuse_beside(args, "exporter", {});
+    TreeSummary t = export_tree(bd, *file);
+    out << "arbre écrit dans " << std::filesystem::path(*file).filename().string() << " : " << tree_line(t)
+        << "\n";
+    return 0;
+  }
   Tdistrib_f form(bd);
   form.on_show();
   bd.ctx.view_width = int_option(args, "largeur", 1280);
@@ -88,8 +132,13 @@ Command structure_command() {
   Command c{
       "structure",
       "--niveaux N [--noeuds c1,c2,...] [--repliq 0,1,...] [--repliques R] [--nb-repliq ITEM=n0,n1,...]... "
-      "[--taille MB] [--bande-variable] [--largeur PX]",
-      "Génère un nouvel arbre (étapes 1 à 4 de « Distribution Noeuds et Répliques »).",
+      "[--taille MB] [--bande-variable] [--largeur PX] | --importer FICHIER.csv|.json [--taille MB] "
+      "[--largeur PX] "
+      "| --exporter FICHIER.csv|.json",
+      "Génère un nouvel arbre (étapes 1 à 4 de « Distribution Noeuds et Répliques ») ; ou construit l'arbre "
+      "des noeuds d'un fichier, ou y écrit l'arbre courant. L'arbre et ses bandes passantes sont décrits "
+      "dans "
+      "docs/modeles.md.",
       {{"niveaux", true, "nombre de niveaux (intermédiaires + clients), 2 à 9"},
        {"noeuds", true, "nombres de noeuds des niveaux 1, 2, ... (remplacent les valeurs par défaut)"},
        {"repliq", true, "niveaux marqués « O » pour les répliques initiales (défaut : 0)"},
@@ -99,10 +148,15 @@ Command structure_command() {
         "(pour la donnée 1, remplace la répartition de --repliques)"},
        {"taille", true, "taille des données en Mo, supérieure à 0 (défaut 1000)"},
        {"bande-variable", false, "bande passante variable selon le niveau"},
-       {"largeur", true, "largeur de la fenêtre en pixels, 1 à 32811 (défaut 1280)"}},
+       {"largeur", true, "largeur de la fenêtre en pixels, 1 à 32811 (défaut 1280)"},
+       {"importer", true,
+        "construit l'arbre d'un fichier CSV « noeud,pere,bande[,d1,d2,d3,d4] » ou JSON {\"taille\", "
+        "\"noeuds\"} (répliques : 0, aucune : -1), vérifié comme une structure chargée"},
+       {"exporter", true, "écrit l'arbre courant dans un fichier CSV ou JSON de la même forme"}},
       run_structure};
+  c.read_only_with = {"exporter"};
   c.repairs = true;
-  c.undone = "aucun arbre n'est généré, les tables restent inchangées";
+  c.undone = "aucun arbre n'est généré, importé ni écrit, les tables restent inchangées";
   return c;
 }
 

@@ -1,9 +1,11 @@
 // `requetes`, `actualiser`, `comptes`: the window "Distribution des requêtes";
 // `parametres`: the window "Paramètres de Simulation" and its "Appliquer".
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "cli/cli.h"
+#include "exchange/trace_files.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
 #include "store/value.h"
@@ -21,29 +23,137 @@ void print_items(Tbd& bd, std::ostream& out) {
   out << "données : " << (items.empty() ? "-" : items) << "\n";
 }
 
+// The generator's options: runner option, form field.
+struct ChoiceOption {
+  const char* option;
+  std::string Tdistrib_req_f::*field;
+};
+const ChoiceOption kChoiceOptions[] = {
+    {"ecritures", &Tdistrib_req_f::writes_text},
+    {"zipf-donnees", &Tdistrib_req_f::zipf_items_text},
+    {"zipf-clients", &Tdistrib_req_f::zipf_clients_text},
+    {"clients-chauds", &Tdistrib_req_f::hot_clients_text},
+    {"part-chaude", &Tdistrib_req_f::hot_share_text},
+    {"localite", &Tdistrib_req_f::locality_text},
+};
+const char* const kGenerationOptions[] = {"moyenne",      "lecture-seule", "une-donnee",     "ecritures",
+                                          "zipf-donnees", "zipf-clients",  "clients-chauds", "part-chaude",
+                                          "localite",     "arrivees"};
+
+// The choices that differ from the uniform workload of the two boxes, as one line.
+std::string choices_line(const GeneratorChoices& c, const GeneratorChoices& base) {
+  std::string text;
+  auto add = [&](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+  if (c.write_percent != base.write_percent) add("écritures " + std::to_string(c.write_percent) + " %");
+  if (c.zipf_items != base.zipf_items) add("Zipf des données " + format_float(c.zipf_items));
+  if (c.zipf_clients != base.zipf_clients) add("Zipf des clients " + format_float(c.zipf_clients));
+  if (c.hot_clients != base.hot_clients)
+    add("clients chauds " + std::to_string(c.hot_clients) + " (" + std::to_string(c.hot_percent) +
+        " % des requêtes)");
+  if (c.locality_percent != base.locality_percent)
+    add("reprise de la donnée " + std::to_string(c.locality_percent) + " %");
+  if (c.arrivals != base.arrivals) add("arrivées poisson");
+  return text;
+}
+
+void print_workload(Tbd& bd, std::ostream& out) {
+  out << "demande : " << count_rows(bd, "select count(*) from demande") << " requêtes\n";
+  out << "interrog : " << count_rows(bd, "select count(*) from interrog") << " requêtes\n";
+  print_items(bd, out);
+}
+
+// --importer and --exporter stand alone.
+void refuse_with_generation(const Args& args, const char* exchange) {
+  for (const char* o : kGenerationOptions)
+    if (args.given(o))
+      throw UserError(std::string("--") + exchange + " ne se combine pas avec --" + o +
+                      " : la demande vient du fichier, ou va dans le fichier, telle quelle");
+}
+
 int run_requetes(Tbd& bd, const Args& args, std::ostream& out) {
+  if (args.given("importer") && args.given("exporter"))
+    throw UserError("--importer et --exporter ne se combinent pas : une commande par sens");
+  if (auto file = args.value("importer")) {
+    refuse_with_generation(args, "importer");
+    const std::int64_t n = import_trace(bd, *file);
+    out << "trace " << std::filesystem::path(*file).filename().string() << " : " << n
+        << " requêtes chargées\n";
+    print_workload(bd, out);
+    return 0;
+  }
+  if (auto file = args.value("exporter")) {
+    refuse_with_generation(args, "exporter");
+    const std::int64_t n = export_trace(bd.db(), *file);
+    out << "demande : " << n << " requêtes écrites dans " << std::filesystem::path(*file).filename().string()
+        << "\n";
+    return 0;
+  }
   Tdistrib_req_f form(bd);
   if (auto m = args.value("moyenne")) form.mean_text = *m;
   form.read_only = args.flag("lecture-seule");
   form.single_item = args.flag("une-donnee");
+  for (const ChoiceOption& o : kChoiceOptions)
+    if (auto v = args.value(o.option)) form.*o.field = *v;
+  if (form.read_only && args.given("ecritures") && form.writes_text != "0")
+    throw UserError("--lecture-seule et --ecritures " + form.writes_text +
+                    " se contredisent : --lecture-seule est --ecritures 0");
+  if (args.given("clients-chauds") != args.given("part-chaude"))
+    throw UserError(
+        "--clients-chauds K et --part-chaude P vont ensemble : P % des requêtes viennent des K clients");
+  if (auto a = args.value("arrivees")) {
+    if (*a == "uniforme")
+      form.arrivals = Arrivals::uniforme;
+    else if (*a == "poisson")
+      form.arrivals = Arrivals::poisson;
+    else
+      throw UserError("--arrivees attend uniforme ou poisson : " + *a);
+  }
   form.distribuer();
   form.on_close();
-  out << "demande : " << count_rows(bd, "select count(*) from demande") << " requêtes\n";
-  out << "interrog : " << count_rows(bd, "select count(*) from interrog") << " requêtes\n";
-  print_items(bd, out);
+  GeneratorChoices base;
+  base.write_percent = form.read_only ? 0 : base.write_percent;
+  base.single_item = form.single_item;
+  if (std::string line = choices_line(form.choices(), base); !line.empty())
+    out << "générateur : " << line << "\n";
+  print_workload(bd, out);
   return 0;
 }
 
 Command requetes_command() {
-  Command c{"requetes",
-            "--moyenne M [--lecture-seule] [--une-donnee]",
-            "Génère la demande (« Distribuer » de « Distribution des requêtes »), reconstruit la suite des "
-            "requêtes, puis la liste des données utilisées.",
-            {{"moyenne", true, "nombre moyen de requêtes par client (défaut 5) ; au plus 5000"},
-             {"lecture-seule", false, "toutes les requêtes sont des lectures"},
-             {"une-donnee", false, "toutes les requêtes portent sur la donnée 1"}},
-            run_requetes};
-  c.undone = "aucune requête n'est générée, les tables restent inchangées";
+  Command c{
+      "requetes",
+      "--moyenne M [--lecture-seule] [--une-donnee] [--ecritures P] [--zipf-donnees S] [--zipf-clients S] "
+      "[--clients-chauds K --part-chaude P] [--localite P] [--arrivees uniforme|poisson] | --importer "
+      "FICHIER.csv | --exporter FICHIER.csv",
+      "Génère la demande (« Distribuer » de « Distribution des requêtes »), reconstruit la suite des "
+      "requêtes, puis la liste des données utilisées ; ou charge la demande d'une trace CSV, ou l'y écrit. "
+      "Les lois du générateur sont décrites dans docs/modeles.md.",
+      {{"moyenne", true, "nombre moyen de requêtes par client (défaut 5) ; au plus 5000"},
+       {"lecture-seule", false, "toutes les requêtes sont des lectures (--ecritures 0)"},
+       {"une-donnee", false, "toutes les requêtes portent sur la donnée 1"},
+       {"ecritures", true, "part des écritures en %, 0 à 100 (défaut 50)"},
+       {"zipf-donnees", true,
+        "popularité des données 1 à 4 selon une loi de Zipf d'exposant S, 0 à 10 (défaut 0 : uniforme)"},
+       {"zipf-clients", true,
+        "activité des clients selon une loi de Zipf d'exposant S, rangs tirés au hasard, 0 à 10 (défaut 0 : "
+        "uniforme)"},
+       {"clients-chauds", true,
+        "K clients voisins dans un sous-arbre tiré au hasard émettent la part --part-chaude des requêtes ; "
+        "1 au nombre de clients moins un"},
+       {"part-chaude", true, "part en % des requêtes émises par les clients chauds, 0 à 100"},
+       {"localite", true,
+        "probabilité en % qu'une requête reprenne la donnée de la requête précédente du même client (défaut "
+        "0)"},
+       {"arrivees", true,
+        "écart entre deux requêtes d'un client : uniforme (1 à 5, défaut) ou poisson (exponentielle de "
+        "moyenne 3 arrondie, au moins 1)"},
+       {"importer", true,
+        "charge la demande d'une trace CSV « debut,rw,client,donnee » (en-tête obligatoire), vérifiée "
+        "ligne par ligne"},
+       {"exporter", true, "écrit la demande courante dans une trace CSV de la même forme"}},
+      run_requetes};
+  c.read_only_with = {"exporter"};
+  c.undone = "aucune requête n'est générée, chargée ni écrite, les tables restent inchangées";
   return c;
 }
 

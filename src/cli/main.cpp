@@ -4,6 +4,7 @@
 // entry.cpp's main calls it, and so does the benchmark of whole commands.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -132,8 +133,11 @@ int cli::run_program(const std::vector<std::string>& words) {
 
     // Readers share the home with readers; a store still to be created needs
     // the writer's lock.
+    const bool reads_only =
+        command->read_only || std::any_of(command->read_only_with.begin(), command->read_only_with.end(),
+                                          [&](const std::string& o) { return args.given(o); });
     std::error_code ec;
-    const bool reader = command->read_only && fs::exists(home / "data" / "simul.db", ec);
+    const bool reader = reads_only && fs::exists(home / "data" / "simul.db", ec);
     HomeLock lock(home / "data", reader ? LockKind::Shared : LockKind::Exclusive);
     Tbd bd(home, seed);
     // What an interrupted save or load left is finished or discarded first;
@@ -171,7 +175,7 @@ int cli::run_program(const std::vector<std::string>& words) {
     std::cout << out.str();
     // What changed the folder goes into its journal, from which a campaign's
     // manifest can replay it.
-    if (!command->read_only) {
+    if (!reads_only) {
       try {
         std::vector<std::string> done(words.begin() + static_cast<long>(i), words.end());
         experiments::record_command(home / "data", experiments::journal_entry(done, seed, out.str()));

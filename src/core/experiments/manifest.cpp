@@ -1,7 +1,5 @@
 #include "experiments/manifest.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -242,26 +240,6 @@ Json read_manifest(const fs::path& file) {
     return Json::parse(ss.str());
   } catch (const nlohmann::json::parse_error& e) {
     throw UserError("Manifeste illisible : " + file.string() + " (" + e.what() + ")");
-  }
-}
-
-void write_text_atomically(const fs::path& file, const std::string& text) {
-  fs::path tmp = file;
-  tmp += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      throw UserError("Écriture impossible : " + file.string());
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, file, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    throw UserError("Écriture impossible : " + file.string());
   }
 }
 

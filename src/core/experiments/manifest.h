@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "experiments/results.h"
+#include "store/text_files.h"
 
 namespace taviron {
 class Database;
@@ -56,9 +57,7 @@ std::vector<std::string> figure_differences(const Json& recorded, const Json& re
 // Reads and parses a manifest; throws UserError when it is missing or not JSON.
 Json read_manifest(const std::filesystem::path& file);
 
-// Writes the text beside its target and renames it into place, so a reader
-// sees the whole file or none. Throws UserError on failure.
-void write_text_atomically(const std::filesystem::path& file, const std::string& text);
+using taviron::write_text_atomically;
 
 // write_text_atomically of the manifest, indented.
 void write_manifest(const std::filesystem::path& file, const Json& manifest);

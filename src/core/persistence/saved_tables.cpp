@@ -236,6 +236,11 @@ SavedTable read_rows(Database& src, const TableDef& def, const std::string& sour
 
 int level_of(const std::string& node) { return node[0] - '0'; }
 
+// A refusal of row i of checked rows, named as their source names rows.
+[[noreturn]] void refuse_row(const SavedTable& rows, std::size_t i, const std::string& why) {
+  throw UserError(rows.shown + ", " + rows.row_word + " " + std::to_string(rows.first_row + i) + " : " + why);
+}
+
 }  // namespace
 
 const Value& field(const SavedTable& rows, std::size_t row, std::string_view column) {
@@ -289,7 +294,7 @@ TreeNodes check_tree(const SavedTable& distrib, const SavedTable* niveau) {
   TreeNodes tree;
   for (std::size_t i = 0; i < distrib.rows.size(); ++i) {
     const std::string& n = std::get<std::string>(distrib.rows[i][noeud]);
-    if (!tree.nodes.insert(n).second) refuse(distrib.shown, i, "le noeud " + n + " figure deux fois");
+    if (!tree.nodes.insert(n).second) refuse_row(distrib, i, "le noeud " + n + " figure deux fois");
     tree.client_level = std::max(tree.client_level, level_of(n));
   }
   if (distrib.rows.empty()) return tree;
@@ -306,16 +311,16 @@ TreeNodes check_tree(const SavedTable& distrib, const SavedTable* niveau) {
     const int level = level_of(n);
     if (level == 0) {
       if (n != "01" || p != "01")
-        refuse(distrib.shown, i, "seule la racine 01, son propre père, est au niveau 0");
+        refuse_row(distrib, i, "seule la racine 01, son propre père, est au niveau 0");
       continue;
     }
     if (!tree.has(p))
-      refuse(distrib.shown, i, "le père " + p + " du noeud " + n + " n'est pas un noeud de l'arbre");
+      refuse_row(distrib, i, "le père " + p + " du noeud " + n + " n'est pas un noeud de l'arbre");
     if (level_of(p) != level - 1)
-      refuse(distrib.shown, i, "le père " + p + " du noeud " + n + " n'est pas au niveau juste au-dessus");
+      refuse_row(distrib, i, "le père " + p + " du noeud " + n + " n'est pas au niveau juste au-dessus");
     if (level > last_level)
-      refuse(
-          distrib.shown, i,
+      refuse_row(
+          distrib, i,
           "le noeud " + n + " est plus profond que le dernier niveau (" + std::to_string(last_level) + ")");
   }
   return tree;
@@ -339,7 +344,7 @@ void check_clients(const SavedTable& requests, const TreeNodes& tree) {
   for (std::size_t i = 0; i < requests.rows.size(); ++i) {
     const std::string& c = std::get<std::string>(requests.rows[i][client]);
     if (!tree.has(c) || level_of(c) != tree.client_level)
-      refuse(requests.shown, i, "le demandeur " + c + " n'est pas un client de l'arbre");
+      refuse_row(requests, i, "le demandeur " + c + " n'est pas un client de l'arbre");
   }
 }
 

@@ -23,6 +23,10 @@ struct SavedTable {
   std::string table;                     // the base table, lower case
   std::string shown;                     // how messages name the source ("sauv/struct/3/distrib.db")
   std::vector<std::vector<Value>> rows;  // in the source's row order
+  // How the tree and client checks name a row: "<shown>, <row_word> <n>",
+  // n = first_row for rows[0]; a text file with a header starts at line 2.
+  std::string row_word = "ligne";
+  std::size_t first_row = 1;
 };
 
 // The value of `column` in row `row` of checked rows.

@@ -166,10 +166,12 @@ void check_view_width(int width) {
                     std::to_string(kMaxViewWidth) + " pixels");
 }
 
-void Tdistrib_f::set_level_spacing(int niveau, int n) {
-  Database& db = bd_.db();
+int spread_width(int window_width, int clients) { return std::max(window_width - 48, 64 * (clients - 1)); }
+
+void set_level_spacing(Tbd& bd, int niveau, int n) {
+  Database& db = bd.db();
   int rows = static_cast<int>(value_int(db.scalar("select count(*) from niveau")));
-  int w = bd_.ctx.view_width;
+  int w = bd.ctx.view_width;
   int initial, decalage;
   if (niveau + 1 == rows) {
     initial = 4;
@@ -199,7 +201,7 @@ void Tdistrib_f::distr_noeuds(int niveau) {
   if (a < 1) throw StoreError("Le niveau " + std::to_string(niveau - 1) + " n'a aucun noeud");
   if (n > kMaxNodesPerLevel) throw UserError(kMsgNodeCountMax);
   int q = n / a, r = n % a;
-  set_level_spacing(niveau, n);
+  set_level_spacing(bd_, niveau, n);
   std::string digit = std::to_string(niveau);
   std::string father_digit = std::to_string(niveau - 1);
   bool replicated = level.repliq == "O";
@@ -248,7 +250,7 @@ std::string Tdistrib_f::finish() {
   std::vector<LevelRow> levels = read_levels(db);
   if (levels.size() < 2) throw UserError(kMsgLevelRange);
   const LevelRow& deepest = levels.back();
-  bd_.ctx.view_width = std::max(bd_.ctx.view_width - 48, 64 * (deepest.nb_noeud - 1));
+  bd_.ctx.view_width = spread_width(bd_.ctx.view_width, deepest.nb_noeud);
   level_bandwidth = variable_bandwidth ? 100 : 1000;
   db.exec("delete from distrib");
   for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
@@ -268,7 +270,7 @@ std::string Tdistrib_f::finish() {
       "insert into distrib (Ordre, Noeud, Pere, Bande, D1, D2, D3, D4) values (?, '01', '01', 1000, ?, ?, ?, "
       "?)",
       {std::int64_t{next_ordre}, root_d, root_d, root_d, root_d});
-  set_level_spacing(0, root.nb_noeud);
+  set_level_spacing(bd_, 0, root.nb_noeud);
   bd_.store_data_size(*size);
   distr_pixel(bd_);
   tx.commit();

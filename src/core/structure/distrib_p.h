@@ -70,7 +70,6 @@ class Tdistrib_f {
   std::string size_text = "1000";   // the "Taille des données (Mo)" field
 
  private:
-  void set_level_spacing(int niveau, int node_count);
   Tbd& bd_;
 };
 
@@ -93,5 +92,15 @@ inline constexpr const char* kMsgSizeRange = "La taille des données doit être 
 
 // Refuses (UserError naming the bounds) a view width outside 1..kMaxViewWidth.
 void check_view_width(int width);
+
+// The width a tree is spread over, from the window's width and the number
+// of clients: the window less 48 pixels, or 64 pixels per client gap when
+// that is wider.
+int spread_width(int window_width, int clients);
+
+// Initial and Decalage of one level of niveau for `node_count` nodes over
+// bd.ctx.view_width: the clients from the left edge, the root centred, the
+// other levels evenly with equal margins.
+void set_level_spacing(Tbd& bd, int niveau, int node_count);
 
 }  // namespace taviron

@@ -1,6 +1,7 @@
 #include "workload/distrib_req_p.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -94,6 +95,24 @@ std::vector<WorkloadClient> workload_clients(Database& db, bool with_ancestors) 
   return clients;
 }
 
+void write_client_clocks(Database& db, const std::map<std::string, std::int64_t>& last_start) {
+  db.exec("update distrib set Hr=-1");
+  // Each client's clock goes to every distrib row of that identifier (letter
+  // case aside), found in one pass over distrib.
+  std::unordered_map<std::string, std::int64_t> clock_of;
+  for (const auto& [client, t] : last_start) clock_of.emplace(to_lower(client), t);
+  std::vector<std::pair<std::int64_t, std::int64_t>> rows;  // rowid, Hr
+  {
+    Statement st = db.prepare("select rowid, Noeud from distrib where Noeud is not null");
+    while (st.step())
+      if (auto it = clock_of.find(to_lower(st.column_text(1))); it != clock_of.end())
+        rows.emplace_back(st.column_int(0), it->second);
+  }
+  RowBatch set_hr = RowBatch::update(db, "distrib", "rowid", {"Hr"});
+  for (auto [rowid, t] : rows) set_hr.add({rowid, t});
+  set_hr.flush();
+}
+
 GeneratorChoices Tdistrib_req_f::choices() const {
   GeneratorChoices c;
   c.write_percent = read_only ? 0 : whole_field(writes_text, kCaptionWrites);
@@ -135,11 +154,6 @@ void Tdistrib_req_f::dist_demande() {
 
   Transaction tx(db);
   db.exec("delete from demande");
-  db.exec("update distrib set Hr=-1");
-  if (drawn.empty()) {
-    tx.commit();
-    return;
-  }
   Statement insert = db.prepare("insert into demande (Client, RW, Debut, Dt) values (?, ?, ?, ?)");
   for (const DrawnRequest& r : drawn) {
     insert.bind(1, clients[static_cast<std::size_t>(r.client)].noeud)
@@ -149,21 +163,10 @@ void Tdistrib_req_f::dist_demande() {
     insert.run();
   }
 
-  // Each client's clock goes to every distrib row of that identifier (letter
-  // case aside), found in one pass over distrib.
-  std::unordered_map<std::string, std::size_t> client_of;
+  std::map<std::string, std::int64_t> last_start;
   for (std::size_t i = 0; i < clients.size(); ++i)
-    if (hr[i] >= 0) client_of.emplace(to_lower(clients[i].noeud), i);
-  std::vector<std::pair<std::int64_t, std::int64_t>> rows;  // rowid, Hr
-  {
-    Statement st = db.prepare("select rowid, Noeud from distrib where Noeud is not null");
-    while (st.step())
-      if (auto it = client_of.find(to_lower(st.column_text(1))); it != client_of.end())
-        rows.emplace_back(st.column_int(0), hr[it->second]);
-  }
-  RowBatch set_hr = RowBatch::update(db, "distrib", "rowid", {"Hr"});
-  for (auto [rowid, t] : rows) set_hr.add({rowid, t});
-  set_hr.flush();
+    if (hr[i] >= 0) last_start.emplace(clients[i].noeud, hr[i]);
+  write_client_clocks(db, last_start);
   tx.commit();
 }
 

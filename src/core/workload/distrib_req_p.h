@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ inline constexpr const char* kCaptionArrivals = "Arrivées";
 // by 1 .. Nb_noeud. With ancestors, each one's chain of fathers read from
 // distrib (UserError for a client that is not a node of the tree).
 std::vector<WorkloadClient> workload_clients(Database& db, bool with_ancestors);
+
+// The clients' clocks after a new demande: Hr of every node -1, then each
+// client's last start time on its distrib rows (identifier letter case aside).
+void write_client_clocks(Database& db, const std::map<std::string, std::int64_t>& last_start);
 
 class Tdistrib_req_f {
  public:
