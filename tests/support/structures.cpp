@@ -20,6 +20,7 @@ void generate_structure(Tbd& bd, const StructurePlan& plan) {
   form.distribute_replicas();
   if (plan.replicas_for_all_items)
     bd.db().exec("update niveau set Nb_repliq2=Nb_repliq1, Nb_repliq3=Nb_repliq1, Nb_repliq4=Nb_repliq1");
+  form.variable_bandwidth = plan.variable_bandwidth;
   form.finish();
 }
 

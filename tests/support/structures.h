@@ -15,6 +15,7 @@ struct StructurePlan {
   std::vector<int> replicated_levels = {0};  // levels flagged "O"
   bool replicas_for_all_items = false;       // items 2..4 get as many replicas per level as item 1
   int view_width = 1280;
+  bool variable_bandwidth = false;  // "bande variable"
 };
 
 // Runs the four steps of the structure window on the store.
