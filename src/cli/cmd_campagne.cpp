@@ -21,6 +21,7 @@
 #include "persistence/save_folders.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
+#include "store/strategy_table.h"
 #include "store/value.h"
 
 namespace fs = std::filesystem;
@@ -53,10 +54,9 @@ class AnsweringPort : public UserPort {
 
 int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   if (args.positional().size() != 1)
-    throw UserError("campagne attend le type de campagne : strategies, placements ou changement");
+    throw UserError("campagne attend le type de campagne : " + campaign_words());
   const std::string& what = args.positional()[0];
-  if (what != "strategies" && what != "placements" && what != "changement")
-    throw UserError("Campagne inconnue : " + what + " (strategies, placements ou changement)");
+  if (!campaign_of(what)) throw UserError("Campagne inconnue : " + what + " (" + campaign_words() + ")");
   // Every option is checked before anything is written.
   auto dossier = args.value("dossier");
   if (!dossier) throw UserError("campagne : --dossier N est obligatoire");

@@ -8,40 +8,22 @@
 #include "persistence/bd_files.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
+#include "store/strategy_table.h"
 #include "strategies/strategy_commands.h"
 
 namespace taviron::cli {
 namespace {
 
 int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
-  if (args.positional().size() != 1)
-    throw UserError(
-        "simuler attend une stratégie : cascade, client, commun, ancetre, brute, placement1 ou placement2");
+  if (args.positional().size() != 1) throw UserError("simuler attend une stratégie : " + strategy_words());
   const std::string& what = args.positional()[0];
   if (args.value("seuil-cousins") && what != "commun")
     throw UserError("--seuil-cousins ne sert qu'à « commun »");
-  CommandResult r;
-  if (what == "cascade") {
-    r = simuler_cascade(bd);
-  } else if (what == "client") {
-    r = simuler_client(bd);
-  } else if (what == "commun") {
-    std::optional<int> h;
-    if (args.value("seuil-cousins"))
-      h = bounded_option(args, "seuil-cousins", 0, 0, std::numeric_limits<int>::max(),
-                         "Le seuil des cousins doit être un nombre entier positif ou nul");
-    r = simuler_commun(bd, h);
-  } else if (what == "ancetre") {
-    r = simuler_ancetre(bd, true);
-  } else if (what == "brute") {
-    r = simuler_brute(bd);
-  } else if (what == "placement1") {
-    r = simuler_placement(bd, 1, remplir);
-  } else if (what == "placement2") {
-    r = simuler_placement(bd, 2, remplir);
-  } else {
-    throw UserError("Stratégie inconnue : " + what);
-  }
+  RunRequest request{{}, true, remplir};
+  if (args.value("seuil-cousins"))
+    request.seuil_cousins = bounded_option(args, "seuil-cousins", 0, 0, std::numeric_limits<int>::max(),
+                                           "Le seuil des cousins doit être un nombre entier positif ou nul");
+  CommandResult r = simuler(bd, what, request);
   out << r.strategy << " (" << (bd.settings.Rowa == 0 ? "ROWA" : "Vote majoritaire") << ")";
   if (what == "commun") out << ", seuil des cousins " << bd.ctx.seuil_cousins;
   out << "\n";
@@ -58,9 +40,16 @@ int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
   return 0;
 }
 
+// The strategies as the usage line lists them: "cascade|client|...".
+std::string strategy_alternatives() {
+  std::string out;
+  for (const Strategy& s : strategies()) out += (out.empty() ? "" : "|") + std::string(s.runner);
+  return out;
+}
+
 Command simuler_command() {
   Command c{"simuler",
-            "cascade|client|commun|ancetre|brute|placement1|placement2 [--seuil-cousins H]",
+            strategy_alternatives() + " [--seuil-cousins H]",
             "Lance une stratégie (protocole selon le réglage Rowa) et affiche les temps de réponse moyens.",
             {{"seuil-cousins", true, "seuil des cousins de « commun » (défaut : la valeur suggérée)"}},
             run_simuler};

@@ -8,6 +8,7 @@
 #include "costs/path_cost.h"
 #include "store/cherche_clt_repliq.h"
 #include "store/errors.h"
+#include "store/migrations.h"
 #include "store/schema.h"
 #include "strategies/strategy_commands.h"
 #include "support/fixtures.h"
@@ -138,7 +139,7 @@ TEST_F(CostModelTest, RunPricingMatchesStoreProcedures) {
 TEST(PathCost, TextAndIndexPricesAgreeBothWays) {
   // Uneven bandwidths so that the summation order shows.
   auto db = Database::open_memory();
-  create_missing_tables(*db);
+  open_store(*db);
   std::vector<TreeNode> nodes = example_tree({"11"});
   int bands[] = {7, 3, 9, 11, 13, 17, 1};
   for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i].bande = bands[i];

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "store/cherche_clt_repliq.h"
+#include "store/migrations.h"
 #include "store/schema.h"
 #include "strategies/ancetre_search.h"
 #include "strategies/strategy_commands.h"
@@ -111,7 +112,7 @@ TEST_F(AncetreTest, ProgressCountsItemsLevelsAndVisits) {
 
 TEST(ReplicaLookupTest, IncrementalChangesMatchAFullLookup) {
   auto db = Database::open_memory();
-  create_missing_tables(*db);
+  open_store(*db);
   std::vector<test::TreeNode> nodes = test::StrategyTest::tree5();
   // A wider level so that identifier lengths differ (29 beats 210).
   for (int k = 5; k <= 12; ++k)

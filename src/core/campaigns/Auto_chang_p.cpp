@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "campaigns/Auto_strateg_p.h"
+#include "campaigns/campaign_runs.h"
 #include "persistence/bd_files.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
@@ -13,31 +13,15 @@ namespace taviron {
 
 namespace {
 
-const std::vector<ResultColumn> kColumns = {ResultColumn::Repcas, ResultColumn::Repcli, ResultColumn::Repper,
-                                            ResultColumn::Repanc};
-
 int pool_rows(Database& db) {
   return static_cast<int>(value_int(db.scalar("select count(*) from client_pot where Dt<>'0'")));
 }
 
 }  // namespace
 
-void TAuto_chang_f::suite1(CampaignFrame& frame) {
-  run_dynamic_strategies(bd_, frame);
-  frame.sauvgarder("_6");
-}
+void TAuto_chang_f::suite1(CampaignFrame& frame) { run_phase1(bd_, frame, CampaignKind::Changement); }
 
-void TAuto_chang_f::suite2(CampaignFrame& frame) {
-  const std::pair<const char*, ResultColumn> steps[] = {{"_1", ResultColumn::Repcas},
-                                                        {"_2", ResultColumn::Repcli},
-                                                        {"_3", ResultColumn::Repper},
-                                                        {"_6", ResultColumn::Repanc}};
-  for (const auto& [suffix, column] : steps) {
-    frame.step();
-    frame.remplir(suffix);
-    frame.reevaluer(column, nullptr);
-  }
-}
+void TAuto_chang_f::suite2(CampaignFrame& frame) { run_scenario(frame, CampaignKind::Changement, nullptr); }
 
 int TAuto_chang_f::progress_maximum(int campaign_max, int prob) {
   return (static_cast<int>(std::trunc(static_cast<double>(campaign_max) / prob)) + 2) * 4;
@@ -52,6 +36,7 @@ CampaignOutcome TAuto_chang_f::tout() {
   while (campaign_max < prob || campaign_max > 100)
     campaign_max = ask_whole_number(bd_, kMaxTauxCaption, std::to_string(campaign_max));
 
+  const std::vector<ResultColumn> columns = campaign_result_columns(CampaignKind::Changement);
   CampaignOutcome out;
   out.progress_maximum = progress_maximum(campaign_max, prob);
   with_campaign_display(bd_.ui(), out.progress_maximum, [&] {
@@ -70,7 +55,7 @@ CampaignOutcome TAuto_chang_f::tout() {
       out.change_count = std::trunc(out.pot_count * (prob / 100.0));
       tx.commit();
     }
-    out.scenarios.push_back(frame->summary(0, 0, kColumns));
+    out.scenarios.push_back(frame->summary(0, 0, columns));
     int rate = 0, n = 0;
     while (rate <= campaign_max && pool_rows(db) > 0) {
       rate += prob;
@@ -81,7 +66,7 @@ CampaignOutcome TAuto_chang_f::tout() {
       suite2(*frame);
       frame->write_scenario(n);
       tx.commit();
-      out.scenarios.push_back(frame->summary(n, rate, kColumns));
+      out.scenarios.push_back(frame->summary(n, rate, columns));
     }
     {
       Transaction tx(db);

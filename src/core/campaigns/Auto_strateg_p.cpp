@@ -1,38 +1,13 @@
 #include "campaigns/Auto_strateg_p.h"
 
-#include "store/bd_p.h"
-#include "strategies/ancetre_search.h"
-#include "strategies/casc_p.h"
-#include "strategies/clt_p.h"
-#include "strategies/commun_p.h"
+#include "campaigns/campaign_runs.h"
 
 namespace taviron {
 
-void run_dynamic_strategies(Tbd& bd, CampaignFrame& frame) {
-  RunFrame& run = frame.run();
-  const int seuil = bd.settings.Seuil;
-  const int h = bd.ctx.seuil_cousins;
-  frame.step();
-  run.initialiser();
-  Tcasc_f::proceder(run, seuil);
-  frame.sauvgarder("_1");
-  frame.step();
-  run.initialiser();
-  Tclt_f::proceder(run);
-  frame.sauvgarder("_2");
-  frame.step();
-  run.initialiser();
-  Tcommun_f::proceder(run, h);
-  frame.sauvgarder("_3");
-  frame.step();
-  ancetre_run(run, frame.ancestor_progress());
-}
-
-void TAuto_strateg_f::suite1(CampaignFrame& frame) { run_dynamic_strategies(bd(), frame); }
+void TAuto_strateg_f::suite1(CampaignFrame& frame) { run_phase1(bd(), frame, CampaignKind::Strategies); }
 
 void TAuto_strateg_f::suite2(CampaignFrame& frame) {
-  reprice_saved(frame,
-                {{"_1", ResultColumn::Repcas}, {"_2", ResultColumn::Repcli}, {"_3", ResultColumn::Repper}});
+  run_scenario(frame, CampaignKind::Strategies, &changed_items());
 }
 
 int TAuto_strateg_f::progress_maximum(int campaign_max, int items, int nb_ecr) const {
@@ -40,7 +15,7 @@ int TAuto_strateg_f::progress_maximum(int campaign_max, int items, int nb_ecr) c
 }
 
 std::vector<ResultColumn> TAuto_strateg_f::columns() const {
-  return {ResultColumn::Repcas, ResultColumn::Repcli, ResultColumn::Repper, ResultColumn::Repanc};
+  return campaign_result_columns(CampaignKind::Strategies);
 }
 
 }  // namespace taviron

@@ -13,13 +13,6 @@ namespace taviron {
 
 class Tbd;
 
-// The first three steps of phase 1, shared with the change campaign: for
-// cascade, best client and common parent (cousins threshold of the context)
-// in turn, a ProgressBar1 step, initialiser, the run and sauvgarder "_1",
-// "_2", "_3"; then a step and the best-ancestor run from the common-parent
-// placement.
-void run_dynamic_strategies(Tbd& bd, CampaignFrame& frame);
-
 class TAuto_strateg_f : public SavedPlacementsCampaign {
  public:
   inline static const char* const kCaption = "Simulation automatique des stratégies";

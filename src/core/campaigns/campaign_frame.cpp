@@ -9,14 +9,12 @@
 #include "store/errors.h"
 #include "store/row_batch.h"
 #include "store/schema.h"
+#include "store/strategy_table.h"
 #include "strategies/ancetre_search.h"
 
 namespace taviron {
 
 namespace {
-
-constexpr const char* kColumnNames[kResultColumns] = {"Repcas", "Repcli", "Repper",
-                                                      "Repanc", "Repale", "Repale2"};
 
 int item_flag(const std::string& dt) {
   if (dt.size() != 1 || dt[0] < '1' || dt[0] > '4') return -1;
@@ -25,7 +23,14 @@ int item_flag(const std::string& dt) {
 
 }  // namespace
 
-const char* column_name(ResultColumn column) { return kColumnNames[static_cast<int>(column)]; }
+ResultColumn result_column(std::string_view name) {
+  const auto& columns = result_columns();
+  auto it = std::find(columns.begin(), columns.end(), name);
+  if (it == columns.end()) throw StoreError("Colonne de résultats inconnue : " + std::string(name));
+  return static_cast<ResultColumn>(it - columns.begin());
+}
+
+const std::string& column_name(ResultColumn column) { return result_columns().at(column); }
 
 void set_flag(ChangedItems& flags, const std::string& dt) {
   int k = item_flag(dt);
@@ -105,16 +110,16 @@ std::string CampaignFrame::key(std::int64_t debut, const std::string& rw, const 
 void CampaignFrame::capture_stored() {
   std::unordered_map<std::int64_t, std::size_t> index;
   for (std::size_t i = 0; i < frame_.interrog.size(); ++i) index.emplace(frame_.interrog[i].rowid, i);
-  results_.assign(frame_.interrog.size(), {});
-  stored_.assign(frame_.interrog.size(), {});
+  const std::size_t columns = result_columns().size();
+  results_.assign(frame_.interrog.size(), std::vector<Value>(columns));
+  stored_.assign(frame_.interrog.size(), Stored{{}, {}, {}, std::vector<Value>(columns)});
   interrog_debut_.assign(frame_.interrog.size(), 0);
   interrog_rw_.assign(frame_.interrog.size(), {});
   interrog_client_.assign(frame_.interrog.size(), {});
   interrog_by_key_.clear();
   rows_of_item_.clear();
-  Statement st = bd_.db().prepare(
-      "select rowid, Debut, RW, Client, Rep, Dest, Repcas, Repcli, Repper, Repanc, Repale, Repale2, Dt "
-      "from interrog");
+  Statement st = bd_.db().prepare("select rowid, Debut, RW, Client, Rep, Dest, Dt, " +
+                                  each_result_column("{col}", ", ") + " from interrog");
   while (st.step()) {
     auto it = index.find(st.column_int(0));
     if (it == index.end()) continue;
@@ -123,13 +128,13 @@ void CampaignFrame::capture_stored() {
     s.rw = st.column_text(2);
     s.rep = st.column(4);
     s.dest = st.column(5);
-    for (int c = 0; c < kResultColumns; ++c) s.results[static_cast<std::size_t>(c)] = st.column(6 + c);
+    for (std::size_t c = 0; c < columns; ++c) s.results[c] = st.column(7 + static_cast<int>(c));
     results_[i] = s.results;
     interrog_debut_[i] = st.column_is_null(1) ? 0 : st.column_int(1);
     interrog_rw_[i] = s.rw;
     interrog_client_[i] = st.column_text(3);
     interrog_by_key_.emplace(key(interrog_debut_[i], s.rw, interrog_client_[i]), i);
-    rows_of_item_[st.column_text(12)].push_back(i);
+    rows_of_item_[st.column_text(6)].push_back(i);
   }
   stored_placement_ = placement();
   captured_ = true;
@@ -213,7 +218,7 @@ void CampaignFrame::reload_clients() {
 void CampaignFrame::store_rep(const std::string& dt, ResultColumn column) {
   auto it = rows_of_item_.find(dt);
   if (it == rows_of_item_.end()) return;
-  for (std::size_t i : it->second) results_[i][static_cast<std::size_t>(column)] = frame_.rep_value(i);
+  for (std::size_t i : it->second) results_[i].at(column) = frame_.rep_value(i);
 }
 
 void CampaignFrame::reevaluer(ResultColumn column, const ChangedItems* flags) {
@@ -227,12 +232,12 @@ void CampaignFrame::reevaluer(ResultColumn column, const ChangedItems* flags) {
   }
 }
 
-void CampaignFrame::reevaluer_ancetre(const ChangedItems& flags) {
+void CampaignFrame::reevaluer_ancetre(const ChangedItems& flags, ResultColumn column) {
   for (const std::string& dt : frame_.items) {
     if (!flag_set(flags, dt)) continue;
     frame_.begin_item(dt);
     ancetre_trait_req(frame_, ancestor_progress());
-    store_rep(dt, ResultColumn::Repanc);
+    store_rep(dt, column);
   }
 }
 
@@ -272,7 +277,7 @@ void CampaignFrame::write_scenario(int n) {
   }
   {
     std::vector<std::string> cols = {"RW", "Rep", "Dest"};
-    for (const char* c : kColumnNames) cols.push_back(c);
+    for (const std::string& c : result_columns()) cols.push_back(c);
     RowBatch rows = RowBatch::update(db, "interrog", "rowid", cols);
     std::vector<Value> row;
     for (std::size_t i = 0; i < frame_.interrog.size(); ++i) {
@@ -300,7 +305,7 @@ std::optional<double> CampaignFrame::average(ResultColumn column) const {
   double sum = 0;
   std::int64_t count = 0;
   for (const auto& r : results_) {
-    const Value& v = r[static_cast<std::size_t>(column)];
+    const Value& v = r.at(column);
     if (is_null(v)) continue;
     sum += value_float(v);
     ++count;

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,10 +22,11 @@ namespace taviron {
 class Tbd;
 class UserPort;
 
-// The result columns a campaign fills, in the order of interrog.
-enum class ResultColumn { Repcas, Repcli, Repper, Repanc, Repale, Repale2 };
-inline constexpr int kResultColumns = 6;
-const char* column_name(ResultColumn column);
+// A result column a campaign fills: its place among result_columns().
+using ResultColumn = std::size_t;
+// The place of a result column; StoreError for any other name.
+ResultColumn result_column(std::string_view name);
+const std::string& column_name(ResultColumn column);
 
 // One flag per data item "1".."4": the items with a changed request.
 using ChangedItems = std::array<bool, 4>;
@@ -88,8 +90,8 @@ class CampaignFrame {
   // column, on that item's rows only.
   void reevaluer(ResultColumn column, const ChangedItems* flags);
   // The best-ancestor treatment again for every flagged item, from the
-  // changed demande, Rep stored in Repanc on the item's rows.
-  void reevaluer_ancetre(const ChangedItems& flags);
+  // changed demande, Rep stored in the column on the item's rows.
+  void reevaluer_ancetre(const ChangedItems& flags, ResultColumn column);
 
   // The replay offset: the greatest Debut of demande plus 1 (1 when empty).
   std::int64_t offset() const { return offset_; }
@@ -124,7 +126,7 @@ class CampaignFrame {
   struct Stored {
     std::string rw;
     Value rep, dest;
-    std::array<Value, kResultColumns> results;
+    std::vector<Value> results;
   };
   Placement placement() const;
   void set_placement(const Placement& placement);
@@ -142,7 +144,7 @@ class CampaignFrame {
   std::unordered_map<std::string, std::size_t> demande_by_key_;
   std::map<std::string, Placement> placements_;
   // interrog, by the frame's row index.
-  std::vector<std::array<Value, kResultColumns>> results_;
+  std::vector<std::vector<Value>> results_;
   std::vector<Stored> stored_;
   std::unordered_map<std::string, std::size_t> interrog_by_key_;
   std::vector<std::int64_t> interrog_debut_;  // key and texts of each row, as the store holds them

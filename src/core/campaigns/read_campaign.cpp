@@ -24,17 +24,6 @@ int scenarios_for(int campaign_max, int items, int nb_ecr) {
       std::trunc(static_cast<double>(campaign_max) / (static_cast<double>(items) * nb_ecr)));
 }
 
-void SavedPlacementsCampaign::reprice_saved(CampaignFrame& frame,
-                                            std::initializer_list<SavedPlacement> placements) {
-  for (const SavedPlacement& p : placements) {
-    frame.step();
-    frame.remplir(p.suffix);
-    frame.reevaluer(p.column, &changed_items_);
-  }
-  frame.step();
-  frame.reevaluer_ancetre(changed_items_);
-}
-
 void with_campaign_display(UserPort& ui, int maximum, const std::function<void()>& campaign) {
   ui.campaign_begin(maximum, kProgressText);
   try {

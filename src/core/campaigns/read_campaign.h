@@ -74,17 +74,7 @@ class SavedPlacementsCampaign : public ReadCampaignModule {
   CampaignOutcome potentiel() { return run_read_campaign(bd_, *this, ReadPool::client_pot); }
 
  protected:
-  // A saved placement and the column its re-pricing goes to.
-  struct SavedPlacement {
-    const char* suffix;
-    ResultColumn column;
-  };
-
   Tbd& bd() const { return bd_; }
-  // A scenario: for each saved placement in turn a step, remplir and
-  // reevaluer into its column for the flagged items; then a step and
-  // reevaluer_ancetre. A failure of the store is rethrown as it comes.
-  void reprice_saved(CampaignFrame& frame, std::initializer_list<SavedPlacement> placements);
 
  private:
   Tbd& bd_;

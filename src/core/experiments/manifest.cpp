@@ -8,6 +8,7 @@
 
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/strategy_table.h"
 #include "strategies/strategy_commands.h"
 
 #ifndef TAVIRON_VERSION
@@ -18,24 +19,11 @@ namespace taviron::experiments {
 namespace fs = std::filesystem;
 namespace {
 
-struct ColumnName {
-  const char* column;
-  const char* strategy;
-};
-
-const std::vector<ColumnName>& strategy_columns() {
-  static const std::vector<ColumnName> c = {
-      {"Repcas", "cascade"}, {"Repcli", "client"},     {"Repper", "commun"},     {"Repanc", "ancetre"},
-      {"Repale", "brute"},   {"Repale", "placement1"}, {"Repale2", "placement2"}};
-  return c;
-}
-
-std::vector<ColumnName> campaign_columns(const std::string& kind) {
-  if (kind == "strategies" || kind == "changement")
-    return {{"Repcas", "cascade"}, {"Repcli", "client"}, {"Repper", "commun"}, {"Repanc", "ancetre"}};
-  if (kind == "placements")
-    return {{"Repale", "placement1"}, {"Repale2", "placement2"}, {"Repanc", "ancetre"}};
-  throw UserError("Campagne inconnue : " + kind);
+// The strategies a campaign's scenario files hold, in the campaign's order.
+std::vector<CampaignColumn> columns_of_campaign(const std::string& kind) {
+  std::optional<CampaignKind> k = campaign_of(kind);
+  if (!k) throw UserError("Campagne inconnue : " + kind);
+  return campaign_columns(*k);
 }
 
 std::optional<double> optional_float(Statement& st, int i) {
@@ -102,16 +90,14 @@ Json describe_home(Database& db) {
 }
 
 ResultRow strategy_row(Database& db, const std::string& strategy) {
-  const auto& cols = strategy_columns();
-  auto c =
-      std::find_if(cols.begin(), cols.end(), [&](const ColumnName& x) { return strategy == x.strategy; });
-  if (c == cols.end()) throw UserError("Stratégie inconnue : " + strategy);
-  Averages a = average_response(db, c->column);
+  const Strategy* s = find_strategy(strategy);
+  if (!s) throw UserError("Stratégie inconnue : " + strategy);
+  Averages a = average_response(db, std::string(s->column));
   return ResultRow{strategy, 0, a.all, a.pot};
 }
 
 std::vector<ResultRow> campaign_rows(const fs::path& folder, const std::string& kind) {
-  const auto cols = campaign_columns(kind);
+  const auto cols = columns_of_campaign(kind);
   std::vector<std::pair<int, fs::path>> files;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec)) {
@@ -128,10 +114,10 @@ std::vector<ResultRow> campaign_rows(const fs::path& folder, const std::string& 
   for (const auto& [n, file] : files) {
     auto db = Database::open(file, OpenMode::ReadOnly);
     for (const auto& c : cols) {
-      const std::string col = c.column;
+      const std::string col(c.strategy->column);
       Statement st = db->prepare("select avg(" + col + "), (select avg(" + col +
                                  ") from interrog where Pot='1') from interrog");
-      ResultRow row{c.strategy, n, std::nullopt, std::nullopt};
+      ResultRow row{std::string(c.strategy->runner), n, std::nullopt, std::nullopt};
       if (st.step()) {
         row.moyenne = optional_float(st, 0);
         row.moyenne_potentiels = optional_float(st, 1);

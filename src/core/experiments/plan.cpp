@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "store/errors.h"
+#include "store/strategy_table.h"
 
 namespace taviron::experiments {
 namespace {
@@ -53,9 +54,17 @@ const std::vector<OptionRule>& rules() {
   return r;
 }
 
-const std::vector<std::string> kStrategies = {"cascade", "client",     "commun",    "ancetre",
-                                              "brute",   "placement1", "placement2"};
-const std::vector<std::string> kCampaignKinds = {"strategies", "placements", "changement"};
+std::vector<std::string> strategy_runner_words() {
+  std::vector<std::string> words;
+  for (const Strategy& s : strategies()) words.emplace_back(s.runner);
+  return words;
+}
+
+std::vector<std::string> campaign_word_list() {
+  std::vector<std::string> words;
+  for (CampaignKind k : kCampaignKinds) words.emplace_back(campaign_word(k));
+  return words;
+}
 const std::vector<std::string> kCommands = {"structure", "requetes", "parametres"};
 
 std::string guillemets(const std::string& s) { return "« " + s + " »"; }
@@ -211,9 +220,9 @@ void parse_campaign(Plan& plan, const Json& body) {
     refuse("campagne",
            "attendu : {\"type\": \"strategies|placements|changement\", options...}, pas " + body.dump());
   }
-  if (std::find(kCampaignKinds.begin(), kCampaignKinds.end(), kind) == kCampaignKinds.end())
+  if (!campaign_of(kind))
     refuse("campagne", "la campagne " + guillemets(kind) +
-                           " n'existe pas (attendu : " + join(kCampaignKinds, ", ") + ")");
+                           " n'existe pas (attendu : " + join(campaign_word_list(), ", ") + ")");
   plan.campagne = kind;
   for (const auto& [name, values] : options.items())
     plan.options.push_back(parse_option("campagne", name, values));
@@ -224,9 +233,9 @@ void parse_strategies(Plan& plan, const Json& body) {
   if (list.empty()) refuse("simuler", "liste vide");
   for (const auto& v : list) {
     std::string s = v.is_string() ? v.get<std::string>() : v.dump();
-    if (!v.is_string() || std::find(kStrategies.begin(), kStrategies.end(), s) == kStrategies.end())
-      refuse("simuler",
-             "la stratégie " + v.dump() + " n'existe pas (attendu : " + join(kStrategies, ", ") + ")");
+    if (!v.is_string() || !find_strategy(s))
+      refuse("simuler", "la stratégie " + v.dump() +
+                            " n'existe pas (attendu : " + join(strategy_runner_words(), ", ") + ")");
     if (std::find(plan.simuler.begin(), plan.simuler.end(), s) != plan.simuler.end())
       refuse("simuler", "la stratégie " + v.dump() + " est donnée deux fois");
     plan.simuler.push_back(s);

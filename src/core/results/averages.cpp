@@ -4,6 +4,29 @@
 
 namespace taviron {
 
+std::vector<SeriesDef> series_of(ResultWindow window, ResultFamily family) {
+  std::vector<SeriesDef> series;
+  for (const Shown& s : shown_in(window, family))
+    series.push_back({std::string(s.appearance->text), s.column(), s.appearance->colour});
+  return series;
+}
+
+std::vector<CaptionTerm> caption_terms(ResultWindow window, ResultFamily family) {
+  std::vector<CaptionTerm> terms;
+  for (const Shown& s : shown_in(window, family)) {
+    terms.push_back(
+        {to_lower(s.strategy->column), std::string(s.appearance->text), std::string(s.appearance->after)});
+  }
+  return terms;
+}
+
+std::string term_averages(const std::vector<CaptionTerm>& terms, const std::string& prefix) {
+  std::string out;
+  for (const CaptionTerm& t : terms)
+    out += (out.empty() ? "avg(" : ",avg(") + prefix + t.column + ")" + t.column;
+  return out;
+}
+
 FigureTable query_rows(Database& db, const std::string& sql, const Params& params) {
   FigureTable t;
   Statement st = db.prepare(sql);

@@ -22,6 +22,13 @@ struct CaptionTerm {
   std::string terminator;
 };
 
+// The bar series and the caption terms of a window of one family, in the
+// strategy table's places.
+std::vector<SeriesDef> series_of(ResultWindow window, ResultFamily family);
+std::vector<CaptionTerm> caption_terms(ResultWindow window, ResultFamily family);
+// "avg(<prefix>repcas)repcas,..." over the terms' columns.
+std::string term_averages(const std::vector<CaptionTerm>& terms, const std::string& prefix);
+
 // Every row of the select, under the column names the statement gives.
 // Throws StoreError when the statement fails.
 FigureTable query_rows(Database& db, const std::string& sql, const Params& params = {});

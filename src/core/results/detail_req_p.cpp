@@ -13,20 +13,13 @@ ChartFigures historique(Tbd& bd, ResultFamily family) {
   c.bottom_title = "Requêtes";
   c.bottom_bold = true;
   c.label_column = "client";
-  if (family == ResultFamily::Strategies) {
-    c.series = {{"Meilleur ancêtre", "Repanc", kLightCyan},
-                {"Cascade", "Repcas", kRed},
-                {"Meilleur client", "Repcli", kLightYellow},
-                {"Pere commun", "Repper", kGreen}};
-  } else {
-    c.gradient = false;
-    c.series = {{"Placement1", "repale", kRed},
-                {"Placement2", "repale2", kGreen},
-                {"Meilleur ancêtre", "repanc", kLightCyan}};
-  }
+  c.gradient = family == ResultFamily::Strategies;
+  c.series = series_of(ResultWindow::HistoryChart, family);
   // The rows in the table's key order.
   c.data = query_rows(bd.db(), named_query(bd, NamedQuery::Query3).text() + "\norder by Debut, RW, Client");
-  c.data.columns = {"repcas", "repcli", "repper", "repanc", "repale", "repale2", "client"};
+  c.data.columns.clear();
+  for (const std::string& column : result_columns()) c.data.columns.push_back(to_lower(column));
+  c.data.columns.push_back("client");
   return c;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/strategy_table.h"
 #include "store/value.h"
 
 namespace taviron {
@@ -23,20 +24,6 @@ struct FigureTable {
   // Index of a column by name (case-insensitive); -1 when absent.
   int column(std::string_view name) const;
 };
-
-struct Rgb {
-  int r = 0;
-  int g = 0;
-  int b = 0;
-  bool operator==(const Rgb&) const = default;
-};
-
-// The colours of the result charts.
-inline constexpr Rgb kRed{255, 0, 0};
-inline constexpr Rgb kGreen{0, 128, 0};
-inline constexpr Rgb kLightCyan{128, 255, 255};
-inline constexpr Rgb kLightYellow{255, 255, 128};
-inline constexpr Rgb kOrange{255, 128, 0};
 
 // One bar series: its legend title, the column of the data it reads, its colour.
 struct SeriesDef {

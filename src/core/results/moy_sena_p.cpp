@@ -32,12 +32,25 @@ std::optional<int> scenario_number(const std::string& name) {
   return parse_int(rest.substr(0, rest.find('.')));
 }
 
+// The result columns the family's scenario chart shows, in the order of
+// reponse.
+std::vector<std::string> scenario_columns(ResultFamily family) {
+  const std::vector<Shown> shown = shown_in(ResultWindow::ScenarioChart, family);
+  std::vector<std::string> out;
+  for (const std::string& column : result_columns())
+    if (std::any_of(shown.begin(), shown.end(), [&](const Shown& s) { return s.strategy->column == column; }))
+      out.push_back(column);
+  return out;
+}
+
 // The averages of one scenario file for the selection, under the column
-// names of reponse (lower case), in one row.
-std::string scenario_statement(ScenarioSelection selection, bool placements) {
-  std::string cols = placements
-                         ? "avg(a.repanc)repanc,avg(a.repale)repale, avg(a.repale2)repale2"
-                         : "avg(a.repcas)repcas,avg(a.repcli)repcli,avg(a.repper)repper,avg(a.repanc)repanc";
+// names of reponse (lower case), in one row, in the order of scenario_columns.
+std::string scenario_statement(ScenarioSelection selection, ResultFamily family) {
+  std::string cols;
+  for (const std::string& column : scenario_columns(family)) {
+    const std::string c = to_lower(column);
+    cols += (cols.empty() ? "avg(a." : ",avg(a.") + c + ")" + c;
+  }
   switch (selection) {
     case ScenarioSelection::Tous:
       return "select " + cols + " from interrog a";
@@ -126,6 +139,7 @@ std::vector<fs::path> scenario_files(const fs::path& folder) {
 
 ScenarioChart moyenne_par_scenario(Tbd& bd, ScenarioSelection selection, char decimal_separator) {
   const Form form = form_of(selection, bd.settings.Simul);
+  const ResultFamily family = form.placements ? ResultFamily::Placements : ResultFamily::Strategies;
   Database& db = bd.db();
   const auto start = std::chrono::system_clock::now();
   if (selection != ScenarioSelection::Tous) {
@@ -140,10 +154,8 @@ ScenarioChart moyenne_par_scenario(Tbd& bd, ScenarioSelection selection, char de
   ScenarioChart result;
   try {
     db.exec("delete from reponse");
-    const std::string sql = scenario_statement(selection, form.placements);
-    const std::vector<std::string> stored_cols =
-        form.placements ? std::vector<std::string>{"Repanc", "Repale", "Repale2"}
-                        : std::vector<std::string>{"Repcas", "Repcli", "Repper", "Repanc"};
+    const std::string sql = scenario_statement(selection, family);
+    const std::vector<std::string> stored_cols = scenario_columns(family);
     std::string insert = "insert into reponse (Client";
     std::string marks = "?";
     for (const auto& c : stored_cols) {
@@ -174,17 +186,10 @@ ScenarioChart moyenne_par_scenario(Tbd& bd, ScenarioSelection selection, char de
   c.title = form.title;
   c.bottom_bold = true;
   c.label_column = "Client";
-  if (form.placements)
-    c.series = {{"Meilleur ancêtre", "Repanc", kLightCyan},
-                {"Placement1", "Repale", kRed},
-                {"Placement2", "Repale2", kGreen}};
-  else
-    c.series = {{"Meilleur ancêtre", "Repanc", kLightCyan},
-                {"Cascade", "Repcas", kRed},
-                {"Meilleur client", "Repcli", kLightYellow},
-                {"Pere commun", "Repper", kGreen}};
-  c.data = query_rows(
-      db, "select Client, Repcas, Repcli, Repper, Repanc, Repale, Repale2 from reponse order by rowid");
+  c.series = series_of(ResultWindow::ScenarioChart, family);
+  std::string columns;
+  for (const std::string& column : result_columns()) columns += ", " + column;
+  c.data = query_rows(db, "select Client" + columns + " from reponse order by rowid");
 
   if (form.change_rate_prefix) {
     c.bottom_title = "Sénarios (Taux/Chang=" + std::to_string(bd.settings.Prob) + ")";
@@ -193,25 +198,10 @@ ScenarioChart moyenne_par_scenario(Tbd& bd, ScenarioSelection selection, char de
     c.bottom_title = "Sénarios (NB/E=" + std::to_string(items * bd.settings.Nb_ecr) + ")";
   }
   c.bottom_title += "\rMoyenne générale (Tous les sénarios): ";
+  const std::vector<CaptionTerm> terms = caption_terms(ResultWindow::ScenarioCaption, family);
   Query req1 = bd.query();
-  if (form.placements) {
-    req1.add("select avg(repale)repale,avg(repale2)repale2,avg(repanc)repanc").add("from reponse");
-    append_averages(c.bottom_title, req1,
-                    {{"repale", "Placement1", ".  "},
-                     {"repale2", "Placement2", ".  "},
-                     {"repanc", "Meilleur ancêtre", ".  "}},
-                    decimal_separator);
-  } else {
-    req1.add("select avg(repcas)repcas,avg(repcli)repcli,")
-        .add("avg(repper)repper, avg(repanc)repanc")
-        .add("from reponse");
-    append_averages(c.bottom_title, req1,
-                    {{"repcas", "Cascade", ".  "},
-                     {"repcli", "Meilleur client", ".  "},
-                     {"repper", "Père commun", ".  "},
-                     {"repanc", "Meilleur ancêtre", ".  "}},
-                    decimal_separator);
-  }
+  req1.add("select " + term_averages(terms, "")).add("from reponse");
+  append_averages(c.bottom_title, req1, terms, decimal_separator);
   if (progress) {
     bd.ui().campaign_position(steps_maximum);
     bd.ui().campaign_end();

@@ -6,24 +6,13 @@
 
 namespace taviron {
 
-ResultFamily result_family(int simul) {
-  return simul == 1 ? ResultFamily::Placements : ResultFamily::Strategies;
-}
-
 namespace {
 
 Grid request_grid(Database& db, ResultFamily family) {
   std::vector<GridColumn> cols = {
       {"Debut", "Debut"}, {"RW", "R - W"}, {"Client", "Client"}, {"Dt", "Donnée"}};
-  if (family == ResultFamily::Strategies) {
-    cols.insert(cols.end(), {{"Repcas", "Cascade"},
-                             {"Repcli", "Meilleur Client"},
-                             {"Repper", "Pere Commun"},
-                             {"Repanc", "Ancêtre"},
-                             {"Repale", "Brute"}});
-  } else {
-    cols.insert(cols.end(), {{"Repale", "Placement 1"}, {"Repale2", "Placement 2"}, {"Repanc", "Ancêtre"}});
-  }
+  for (const Shown& s : shown_in(ResultWindow::RequestGrid, family))
+    cols.push_back({s.column(), std::string(s.appearance->text)});
   Grid g;
   std::string list;
   for (const auto& c : cols) {

@@ -8,15 +8,11 @@
 #include <vector>
 
 #include "results/figures.h"
+#include "store/strategy_table.h"
 
 namespace taviron {
 
 class Tbd;
-
-// The simulation family chooses the variant of every result window: the
-// placement variant for Simul = 1, the strategy variant otherwise.
-enum class ResultFamily { Strategies, Placements };
-ResultFamily result_family(int simul);
 
 // A grid: its rows under the field names, and the title of each column
 // (the field name where the column has no title of its own).

@@ -1,6 +1,7 @@
 #include "store/bd_p.h"
 
 #include "store/errors.h"
+#include "store/migrations.h"
 #include "store/schema.h"
 
 namespace taviron {
@@ -14,7 +15,7 @@ Tbd::Tbd(std::filesystem::path program_folder, std::optional<std::uint64_t> seed
     throw StoreError("Impossible de créer le dossier " + data_folder().string() + " : " +
                      french_errno(ec.value()) + " (" + ec.message() + ")");
   db_ = Database::open(data_folder() / "simul.db");
-  create_missing_tables(*db_);
+  open_store(*db_);
   ctx.save_dir = default_save_dir();
 }
 

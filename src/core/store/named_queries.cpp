@@ -1,6 +1,7 @@
 #include "store/named_queries.h"
 
 #include "store/bd_p.h"
+#include "store/strategy_table.h"
 
 namespace taviron {
 
@@ -16,12 +17,10 @@ Query named_query(Tbd& bd, NamedQuery which) {
       q.add("select a.* ").add("from distrib a").add("order by a.ordre");
       break;
     case NamedQuery::Query3:
-      q.add("select repcas,repcli,repper,repanc, repale, repale2, client||'-'||rw client")
-          .add("from interrog");
+      q.add("select " + each_result_column("{low}", ",") + ", client||'-'||rw client").add("from interrog");
       break;
     case NamedQuery::Query8:
-      q.add("select client,ordre,avg(repcas)repcas,avg(repcli)repcli,")
-          .add("avg(repper)repper,avg(repanc)repanc,avg(repale)repale, avg(repale2)repale2")
+      q.add("select client,ordre," + each_result_column("avg({low}){low}", ","))
           .add("from interrog, distrib")
           .add("where client=noeud")
           .add("group by client, ordre")

@@ -5,6 +5,8 @@
 
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/migrations.h"
+#include "store/strategy_table.h"
 
 namespace taviron {
 
@@ -16,16 +18,23 @@ ColumnDef fl(std::string n) { return {std::move(n), ColType::Float, 0, false}; }
 ColumnDef bo(std::string n) { return {std::move(n), ColType::Boolean, 0, false}; }
 ColumnDef tx(std::string n, int w, bool req = false) { return {std::move(n), ColType::Text, w, req}; }
 
+std::vector<ColumnDef> result_column_defs() {
+  std::vector<ColumnDef> c;
+  for (const std::string& name : result_columns()) c.push_back(fl(name));
+  return c;
+}
+
 std::vector<ColumnDef> request_columns(bool with_pot) {
   // interrog keeps Dt after the result columns; demande keeps it after Dest.
-  if (!with_pot) {
-    return {si("Debut"),     tx("RW", 1),   tx("Client", 3), tx("Dest", 3), tx("Dt", 1),
-            fl("Transfert"), fl("Attente"), fl("Maj"),       fl("Rep"),     fl("Repcas"),
-            fl("Repcli"),    fl("Repper"),  fl("Repanc"),    fl("Repale"),  fl("Repale2")};
+  std::vector<ColumnDef> c = {si("Debut"), tx("RW", 1), tx("Client", 3), tx("Dest", 3)};
+  if (!with_pot) c.push_back(tx("Dt", 1));
+  for (const char* f : {"Transfert", "Attente", "Maj", "Rep"}) c.push_back(fl(f));
+  for (ColumnDef& r : result_column_defs()) c.push_back(std::move(r));
+  if (with_pot) {
+    c.push_back(tx("Dt", 1));
+    c.push_back(tx("Pot", 1));
   }
-  return {si("Debut"),  tx("RW", 1),   tx("Client", 3), tx("Dest", 3), fl("Transfert"), fl("Attente"),
-          fl("Maj"),    fl("Rep"),     fl("Repcas"),    fl("Repcli"),  fl("Repper"),    fl("Repanc"),
-          fl("Repale"), fl("Repale2"), tx("Dt", 1),     tx("Pot", 1)};
+  return c;
 }
 
 std::vector<TableDef> make_tables() {
@@ -64,13 +73,16 @@ std::vector<TableDef> make_tables() {
   t.push_back({"maj", {tx("Noeud", 3), tx("Dest", 3), fl("Maj")}, {}});
   t.push_back({"majprov", {tx("Dest", 3), fl("Maj")}, {}});
   t.push_back({"son", {tx("Dest", 3), tx("Fils", 3)}, {}});
-  t.push_back(
-      {"reponse",
-       {si("Client"), fl("Repcas"), fl("Repcli"), fl("Repper"), fl("Repanc"), fl("Repale"), fl("Repale2")},
-       {}});
+  std::vector<ColumnDef> reponse = {si("Client")};
+  for (ColumnDef& r : result_column_defs()) reponse.push_back(std::move(r));
+  t.push_back({"reponse", std::move(reponse), {}});
   t.push_back({"nb_donne", {tx("Dt", 1)}, {}});
   t.push_back({"demande_sauv", request_columns(false), {}});
   t.push_back({"interrog_sauv", request_columns(true), {}});
+  // Columns added since the first recorded version may be missing from copies written before.
+  for (TableDef& table : t)
+    for (ColumnDef& c : table.columns)
+      if (added_after_first_version(table.name, c.name)) c.extension = true;
   return t;
 }
 
@@ -152,15 +164,6 @@ void ensure_entete_row(Database& db) {
         "insert into entete (Seuil, Attente, Rowa, Pot, Seuil_anc, Simul, Prob, Nb_ecr) "
         "values (6, 0, 0, 0, 0, 0, 0, 1)");
   }
-}
-
-void create_missing_tables(Database& db) {
-  Transaction tx(db);
-  for (const auto& t : all_tables()) {
-    if (!db.table_exists(t.name)) db.exec(create_table_sql(t, t.name));
-  }
-  ensure_entete_row(db);
-  tx.commit();
 }
 
 std::string replica_column(std::string_view data_item) {

@@ -40,8 +40,6 @@ const ColumnDef& column_def(const TableDef& table, std::string_view column);
 std::string create_table_sql(const TableDef& table, std::string_view as_name);
 // The column list of the definition, quoted and comma-separated, for SQL text.
 std::string column_list(const TableDef& table);
-// Creates every missing table, and the one row of entete with its defaults.
-void create_missing_tables(Database& db);
 // Inserts the design defaults row into an empty entete.
 void ensure_entete_row(Database& db);
 

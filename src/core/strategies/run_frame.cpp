@@ -8,6 +8,7 @@
 #include "store/errors.h"
 #include "store/row_batch.h"
 #include "store/schema.h"
+#include "store/strategy_table.h"
 
 namespace taviron {
 
@@ -19,10 +20,12 @@ const std::string& checked_table(const std::string& table) {
 }
 
 std::string checked_column(const std::string& column, const std::string& table) {
-  static const char* const kResults[] = {"Rep", "Repcas", "Repcli", "Repper", "Repanc", "Repale", "Repale2"};
   const TableDef& def = table_def(checked_table(table));
-  for (const char* r : kResults)
-    if (is_column(def, column) && column_def(def, column).name == r) return r;
+  if (is_column(def, column)) {
+    const std::string& name = column_def(def, column).name;
+    const auto& results = result_columns();
+    if (name == "Rep" || std::find(results.begin(), results.end(), name) != results.end()) return name;
+  }
   throw StoreError("Colonne de résultats inconnue : " + column);
 }
 

@@ -7,6 +7,7 @@
 #include "store/clock_text.h"
 #include "store/errors.h"
 #include "store/schema.h"
+#include "store/strategy_table.h"
 #include "strategies/ancetre_search.h"
 #include "strategies/brute_p.h"
 #include "strategies/casc_p.h"
@@ -38,6 +39,13 @@ CommandResult in_transaction(Tbd& bd, CommandResult r, F&& run) {
 
 Protocol protocol(Tbd& bd) { return protocol_of(bd.settings.Rowa); }
 
+// The result a run of the strategy starts from: its caption and column.
+CommandResult result_of(std::string_view runner) {
+  const Strategy* s = find_strategy(runner);
+  if (!s) throw StoreError("Stratégie absente du tableau des stratégies : " + std::string(runner));
+  return {std::string(s->caption), std::string(s->column), {}, {}};
+}
+
 // The outcome of a run, its averages from memory unless it stopped.
 RunOutcome with_averages(RunFrame& frame, RunOutcome outcome, std::optional<Averages>& averages) {
   averages = outcome.stopped ? std::nullopt : run_averages(frame);
@@ -47,7 +55,7 @@ RunOutcome with_averages(RunFrame& frame, RunOutcome outcome, std::optional<Aver
 }  // namespace
 
 CommandResult simuler_cascade(Tbd& bd) {
-  return in_transaction(bd, {"Tombée en cascade", "Repcas", {}, {}}, [&](std::optional<Averages>& averages) {
+  return in_transaction(bd, result_of("cascade"), [&](std::optional<Averages>& averages) {
     RunFrame frame(bd, protocol(bd));
     frame.initialiser();
     return with_averages(frame, Tcasc_f::proceder(frame, bd.settings.Seuil), averages);
@@ -55,7 +63,7 @@ CommandResult simuler_cascade(Tbd& bd) {
 }
 
 CommandResult simuler_client(Tbd& bd) {
-  return in_transaction(bd, {"Meilleur client", "Repcli", {}, {}}, [&](std::optional<Averages>& averages) {
+  return in_transaction(bd, result_of("client"), [&](std::optional<Averages>& averages) {
     RunFrame frame(bd, protocol(bd));
     frame.initialiser();
     return with_averages(frame, Tclt_f::proceder(frame), averages);
@@ -72,7 +80,7 @@ CommandResult simuler_commun(Tbd& bd, std::optional<int> seuil_cousins) {
   } else {
     demander_seuil_cousins(bd);
   }
-  return in_transaction(bd, {"Père commun", "Repper", {}, {}}, [&](std::optional<Averages>& averages) {
+  return in_transaction(bd, result_of("commun"), [&](std::optional<Averages>& averages) {
     RunFrame frame(bd, protocol(bd));
     frame.initialiser();
     return with_averages(frame, Tcommun_f::proceder(frame, bd.ctx.seuil_cousins), averages);
@@ -84,7 +92,7 @@ CommandResult simuler_ancetre(Tbd& bd, bool with_timing) {
   bd.ui().progress_begin(100, 10, kProgressText);
   CommandResult r;
   try {
-    r = in_transaction(bd, {"Meilleur Ancêtre", "Repanc", {}, {}}, [&](std::optional<Averages>& averages) {
+    r = in_transaction(bd, result_of("ancetre"), [&](std::optional<Averages>& averages) {
       RunFrame frame(bd, protocol(bd));
       return with_averages(frame, ancetre_run(frame, frame.protocol == Protocol::Rowa ? &bd.ui() : nullptr),
                            averages);
@@ -101,22 +109,92 @@ CommandResult simuler_ancetre(Tbd& bd, bool with_timing) {
 }
 
 CommandResult simuler_brute(Tbd& bd) {
-  return in_transaction(bd, {"Simulation Brute de l'état actuel (statique)", "Repale", {}, {}},
-                        [&](std::optional<Averages>& averages) {
-                          RunFrame frame(bd, protocol(bd));
-                          return with_averages(frame, Tbrute_f::proceder(frame, "Repale"), averages);
-                        });
+  CommandResult start = result_of("brute");
+  const std::string column = start.column;
+  return in_transaction(bd, std::move(start), [&](std::optional<Averages>& averages) {
+    RunFrame frame(bd, protocol(bd));
+    return with_averages(frame, Tbrute_f::proceder(frame, column), averages);
+  });
 }
 
 CommandResult simuler_placement(Tbd& bd, int which, const TreeLoader& load_tree) {
   if (which != 1 && which != 2) throw UserError("Placement inconnu : " + std::to_string(which));
-  std::string column = which == 1 ? "Repale" : "Repale2";
-  return in_transaction(bd, {"Placement-" + std::to_string(which), column, {}, {}},
-                        [&](std::optional<Averages>& averages) {
-                          load_tree(bd, which == 1 ? "_4" : "_5");
-                          RunFrame frame(bd, protocol(bd));
-                          return with_averages(frame, Tbrute_f::proceder(frame, column), averages);
-                        });
+  const Strategy& fixed = *find_strategy(which == 1 ? "placement1" : "placement2");
+  const std::string column(fixed.column);
+  return in_transaction(bd, result_of(fixed.runner), [&](std::optional<Averages>& averages) {
+    load_tree(bd, std::string(fixed.suffix));
+    RunFrame frame(bd, protocol(bd));
+    return with_averages(frame, Tbrute_f::proceder(frame, column), averages);
+  });
+}
+
+namespace {
+
+// The algorithm behind each row of the strategy table, by runner name: the
+// menu command, and the run on a frame already read (the campaigns).
+struct Algorithm {
+  std::string_view runner;
+  CommandResult (*command)(Tbd& bd, const RunRequest& request);
+  RunOutcome (*on_frame)(RunFrame& frame, const FrameRun& run);
+};
+
+RunOutcome static_pricing(RunFrame& frame, const FrameRun& run) {
+  return Tbrute_f::proceder(frame, std::string(run.strategy->column));
+}
+
+const Algorithm kAlgorithms[] = {
+    {"cascade", [](Tbd& bd, const RunRequest&) { return simuler_cascade(bd); },
+     [](RunFrame& f, const FrameRun& r) {
+       f.initialiser();
+       return Tcasc_f::proceder(f, r.seuil);
+     }},
+    {"client", [](Tbd& bd, const RunRequest&) { return simuler_client(bd); },
+     [](RunFrame& f, const FrameRun&) {
+       f.initialiser();
+       return Tclt_f::proceder(f);
+     }},
+    {"commun", [](Tbd& bd, const RunRequest& r) { return simuler_commun(bd, r.seuil_cousins); },
+     [](RunFrame& f, const FrameRun& r) {
+       f.initialiser();
+       return Tcommun_f::proceder(f, r.seuil_cousins);
+     }},
+    {"ancetre", [](Tbd& bd, const RunRequest& r) { return simuler_ancetre(bd, r.with_timing); },
+     [](RunFrame& f, const FrameRun& r) { return ancetre_run(f, r.progress); }},
+    {"brute", [](Tbd& bd, const RunRequest&) { return simuler_brute(bd); }, static_pricing},
+    {"placement1", [](Tbd& bd, const RunRequest& r) { return simuler_placement(bd, 1, r.load_tree); },
+     static_pricing},
+    {"placement2", [](Tbd& bd, const RunRequest& r) { return simuler_placement(bd, 2, r.load_tree); },
+     static_pricing},
+};
+
+const Algorithm* algorithm_of(std::string_view runner) {
+  for (const Algorithm& a : kAlgorithms)
+    if (a.runner == runner) return &a;
+  return nullptr;
+}
+
+}  // namespace
+
+void check_algorithms() {
+  for (const Strategy& s : strategies())
+    if (!algorithm_of(s.runner))
+      throw StoreError("La stratégie " + std::string(s.runner) + " n'a pas d'algorithme");
+  for (const Algorithm& a : kAlgorithms)
+    if (!find_strategy(a.runner))
+      throw StoreError("L'algorithme " + std::string(a.runner) +
+                       " n'a pas de ligne dans le tableau des stratégies");
+}
+
+CommandResult simuler(Tbd& bd, std::string_view runner, const RunRequest& request) {
+  const Algorithm* a = find_strategy(runner) ? algorithm_of(runner) : nullptr;
+  if (!a) throw UserError("Stratégie inconnue : " + std::string(runner));
+  return a->command(bd, request);
+}
+
+RunOutcome run_on_frame(RunFrame& frame, const FrameRun& run) {
+  const Algorithm* a = run.strategy ? algorithm_of(run.strategy->runner) : nullptr;
+  if (!a) throw StoreError("Stratégie sans algorithme");
+  return a->on_frame(frame, run);
 }
 
 Averages average_response(Database& db, const std::string& column) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "strategies/run_frame.h"
 
@@ -16,6 +17,8 @@ namespace taviron {
 
 class Tbd;
 class Database;
+class UserPort;
+struct Strategy;
 
 // Average of a result column of interrog over every request with a value and
 // over the requests of potential clients (their client and item in client_pot).
@@ -56,6 +59,32 @@ using TreeLoader = std::function<void(Tbd& bd, const std::string& suffix)>;
 // "Placement-1" (which = 1: load_tree "_4", Repale) and "Placement-2" (which =
 // 2: load_tree "_5", Repale2), inside the run's transaction.
 CommandResult simuler_placement(Tbd& bd, int which, const TreeLoader& load_tree);
+
+// What a run by name may be given: the cousins threshold of "commun" (asked
+// when empty), the end message of "ancetre", the loader of the fixed
+// placements.
+struct RunRequest {
+  std::optional<int> seuil_cousins;
+  bool with_timing = true;
+  TreeLoader load_tree;
+};
+// The strategy named by the runner's word (the strategy table), run by its
+// algorithm. UserError for an unknown word.
+CommandResult simuler(Tbd& bd, std::string_view runner, const RunRequest& request);
+// A strategy's run on a frame already read, as a campaign's phase 1 makes
+// it: initialiser first for a search that starts from one replica per item,
+// the static pricing into the strategy's column for the others (a fixed
+// placement already in the frame).
+struct FrameRun {
+  const Strategy* strategy = nullptr;
+  int seuil = 0;
+  int seuil_cousins = 0;
+  UserPort* progress = nullptr;  // ProgressBar2 of the best ancestor, or none
+};
+RunOutcome run_on_frame(RunFrame& frame, const FrameRun& run);
+// StoreError when a row of the strategy table has no algorithm here, or an
+// algorithm no row.
+void check_algorithms();
 
 inline constexpr const char* kProgressText = "EXECUTION EN COURS.   PATIENTEZ  S.V.P.............";
 

@@ -5,6 +5,7 @@
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/strategy_table.h"
 #include "store/value.h"
 #include "workload/requests_p.h"
 
@@ -13,10 +14,10 @@ namespace taviron {
 namespace {
 
 // Rows already cleared are not written again.
-constexpr const char* kClearDemande =
-    "update demande set Repcas=0, Repcli=0, Repper=0, Repanc=0, Repale=0, Repale2=0 "
-    "where Repcas is not 0 or Repcli is not 0 or Repper is not 0 or Repanc is not 0 or Repale is not 0 "
-    "or Repale2 is not 0";
+std::string clear_demande() {
+  return "update demande set " + each_result_column("{col}=0", ", ") + " where " +
+         each_result_column("{col} is not 0", " or ");
+}
 
 }  // namespace
 
@@ -148,7 +149,7 @@ bool Tparam_repl_f::appliquer() {
   s.Prob = prob;
   bd_.store_settings();
 
-  db.exec(kClearDemande);
+  db.exec(clear_demande());
   if (radio3 == 2 && s.Prob > 0) {
     suite_req(bd_);
     if (!change_proba()) {

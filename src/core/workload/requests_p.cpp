@@ -10,6 +10,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "store/ranked_pool.h"
+#include "store/strategy_table.h"
 
 namespace taviron {
 
@@ -26,10 +27,13 @@ void suite_req(Tbd& bd, bool cleared_and_marked) {
                     ". Réduisez le nombre de requêtes.");
   if (cleared_and_marked)
     db.exec(
-        "insert into interrog (Debut, RW, Client, Dt, Repcas, Repcli, Repper, Repanc, Repale, Repale2, Pot) "
-        "select a.Debut + ?, a.RW, a.Client, a.Dt, 0, 0, 0, 0, 0, 0, "
-        "case when (a.Client, a.Dt) in (select b.Client, b.Dt from client_pot b) then '1' else '0' end "
-        "from demande a",
+        "insert into interrog (Debut, RW, Client, Dt, " + each_result_column("{col}", ", ") +
+            ", Pot) "
+            "select a.Debut + ?, a.RW, a.Client, a.Dt, " +
+            each_result_column("0", ", ") +
+            ", "
+            "case when (a.Client, a.Dt) in (select b.Client, b.Dt from client_pot b) then '1' else '0' end "
+            "from demande a",
         {c + 1});
   else
     db.exec(
@@ -64,11 +68,8 @@ void marquer_potentiels(Tbd& bd, bool clear_results) {
   // Without clear_results, a row that already carries its mark is not written.
   const std::string mark =
       "case when (Client, Dt) in (select b.Client, b.Dt from client_pot b) then '1' else '0' end";
-  bd.db().exec(clear_results
-                   ? "update interrog set Repcas=0, Repcli=0, Repper=0, Repanc=0, Repale=0, Repale2=0, "
-                     "Pot=" +
-                         mark
-                   : "update interrog set Pot=" + mark + " where Pot is not " + mark);
+  bd.db().exec(clear_results ? "update interrog set " + each_result_column("{col}=0", ", ") + ", Pot=" + mark
+                             : "update interrog set Pot=" + mark + " where Pot is not " + mark);
 }
 
 namespace {
