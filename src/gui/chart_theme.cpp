@@ -1,26 +1,21 @@
 #include "gui/chart_theme.h"
 
 #include <array>
+#include <cctype>
 #include <string_view>
+
+#include "store/strategy_table.h"
 
 namespace taviron::gui {
 
 namespace {
 
-// Okabe and Ito's palette less its vermillion and bluish green: no pair of
-// them reads as red beside green to a red-green colour-blind reader.
-struct ColumnColour {
-  std::string_view column;
-  QColor colour;
-};
-const std::array<ColumnColour, 6> kArticleColours = {{{"repanc", QColor(0, 114, 178)},
-                                                      {"repcas", QColor(230, 159, 0)},
-                                                      {"repcli", QColor(86, 180, 233)},
-                                                      {"repper", QColor(204, 121, 167)},
-                                                      {"repale", QColor(64, 64, 64)},
-                                                      {"repale2", QColor(240, 228, 66)}}};
-// For the columns the list above does not name.
-const std::array<QColor, 2> kSpareColours = {QColor(153, 153, 153), QColor(0, 0, 0)};
+// Okabe and Ito's palette less its vermillion and bluish green, then two
+// greys: no pair of them reads as red beside green to a red-green
+// colour-blind reader. The result columns take them in the table's order.
+const std::array<QColor, 8> kArticleColours = {
+    QColor(230, 159, 0), QColor(86, 180, 233), QColor(204, 121, 167), QColor(0, 114, 178),
+    QColor(64, 64, 64),  QColor(240, 228, 66), QColor(153, 153, 153), QColor(0, 0, 0)};
 
 bool same_column(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -51,21 +46,16 @@ QFont chart_font(int pixels, bool bold) {
 }
 
 const std::vector<QColor>& article_palette() {
-  static const std::vector<QColor> all = [] {
-    std::vector<QColor> v;
-    for (const auto& c : kArticleColours) v.push_back(c.colour);
-    v.insert(v.end(), kSpareColours.begin(), kSpareColours.end());
-    return v;
-  }();
+  static const std::vector<QColor> all(kArticleColours.begin(), kArticleColours.end());
   return all;
 }
 
 QColor series_colour(ChartTheme theme, const SeriesDef& series, int index) {
   if (theme == ChartTheme::Ecran) return QColor(series.colour.r, series.colour.g, series.colour.b);
-  for (const auto& c : kArticleColours)
-    if (same_column(c.column, series.column)) return c.colour;
-  const auto& spare = kSpareColours;
-  return spare[static_cast<std::size_t>(index) % spare.size()];
+  const auto& columns = result_columns();
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (same_column(columns[i], series.column)) return kArticleColours[i % kArticleColours.size()];
+  return kArticleColours[static_cast<std::size_t>(index) % kArticleColours.size()];
 }
 
 }  // namespace taviron::gui

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "results/figures.h"
 
@@ -38,14 +39,14 @@ ChartLook chart_look(ChartTheme theme);
 // An Arial font of `pixels` pixels.
 QFont chart_font(int pixels, bool bold = false);
 
-// The colour of the series that reads `column`, `index`-th in the legend:
-// the chart's own colour on screen; in the article look one colour per
-// result column, the same in every chart, and for a column it does not know
-// the first palette colour no known column uses, by legend place.
+// The colour of the series `index`-th in the legend: the chart's own colour
+// on screen; in the article look the palette colour of its result column's
+// place among the table's result columns, so a strategy keeps its colour in
+// every chart (another column: by legend place).
 QColor series_colour(ChartTheme theme, const SeriesDef& series, int index);
 
-// The colour-blind-safe colours of the article look, in the order they are
-// given out.
+// The colour-blind-safe colours of the article look, in the order the
+// result columns take them.
 const std::vector<QColor>& article_palette();
 
 }  // namespace taviron::gui

@@ -34,6 +34,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kScenarios = 40;
+// The bars of "Meilleur ancêtre" in the article look, which draws plain bars:
+// each bar is one rectangle of this colour.
+const QColor kAncestorBlue(0, 114, 178);
 
 void run_cli(const fs::path& home, const QStringList& words) {
   QProcess p;
@@ -203,20 +206,16 @@ class ChartExportsTest : public QObject {
                           {"potentiels", kScenarios},
                           {"nouveaux", kScenarios},
                           {"historique", requests()}};
-    // Plain bars (article look) so that each bar is one rectangle of its series' colour.
-    const QColor first_series[] = {QColor(0, 114, 178), QColor(0, 114, 178), QColor(0, 114, 178),
-                                   QColor(0, 114, 178), QColor(0, 114, 178)};
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-      const Case& c = cases[i];
+    for (const Case& c : cases) {
       ExportRequest r;
       r.theme = "article";
       r.taille = "2400x900";
       const QString svg = QString(c.kind) + ".svg";
       QCOMPARE(export_to(c.kind, svg, r), QString());
-      QVERIFY2(svg_bars(out(svg), first_series[i]) == c.groups,
+      QVERIFY2(svg_bars(out(svg), kAncestorBlue) == c.groups,
                qPrintable(QString("%1: %2 bars of the first series, %3 groups")
                               .arg(c.kind)
-                              .arg(svg_bars(out(svg), first_series[i]))
+                              .arg(svg_bars(out(svg), kAncestorBlue))
                               .arg(c.groups)));
       QCOMPARE(export_to(c.kind, QString(c.kind) + ".png", r), QString());
       QCOMPARE(QImage(out(QString(c.kind) + ".png")).size(), QSize(2400, 900));
@@ -240,7 +239,7 @@ class ChartExportsTest : public QObject {
     r.groupes = "7-12";
     r.theme = "article";
     QCOMPARE(export_to("clients", "range.svg", r), QString());
-    QCOMPARE(svg_bars(out("range.svg"), QColor(0, 114, 178)), 6);
+    QCOMPARE(svg_bars(out("range.svg"), kAncestorBlue), 6);
     QVERIFY(QString::fromUtf8(read_all(out("range.svg"))).contains(">37<"));  // the 7th client
 
     struct Refusal {
@@ -441,8 +440,8 @@ class ChartExportsTest : public QObject {
     next = out("all.gif");
     w.view()->image_all_action()->trigger();
     set_dialog_hooks({});
-    QCOMPARE(svg_bars(out("in_view.svg"), QColor(0, 114, 178)), ResultChartView::kGroupsPerPage);
-    QCOMPARE(svg_bars(out("all.svg"), QColor(0, 114, 178)), 99);
+    QCOMPARE(svg_bars(out("in_view.svg"), kAncestorBlue), ResultChartView::kGroupsPerPage);
+    QCOMPARE(svg_bars(out("all.svg"), kAncestorBlue), 99);
     QVERIFY(read_all(out("all.pdf")).startsWith("%PDF"));
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages[0].contains(".png, .svg ou .pdf"));
