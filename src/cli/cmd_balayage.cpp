@@ -80,7 +80,7 @@ Merged merge_results(const fs::path& dir, const Plan& plan, const std::vector<Ru
   for (const auto& run : runs)
     if (auto rows = complete_rows(dir, run)) {
       m.rows += rows->size();
-      done.push_back({&run, std::move(*rows)});
+      done.push_back({run, std::move(*rows)});
     }
   m.complete = done.size();
   experiments::write_text_atomically(dir / "resultats.csv", experiments::resultats_csv(plan, done));

@@ -126,7 +126,7 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   commands.push_back(experiments::journal_entry(words, bd.random.seed(), text.str()));
   try {
     experiments::write_campaign_manifest(
-        fs::path(bd.ctx.save_dir), what, commands, facts, bd.random.seed(),
+        fs::path(bd.ctx.save_dir), what, r, commands, facts, bd.random.seed(),
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), "taviron-cli");
   } catch (const std::exception& e) {
     // The scenarios are saved; only the manifest is missing.

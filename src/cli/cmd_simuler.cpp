@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "cli/cli.h"
+#include "cli/experiment_run.h"
 #include "persistence/bd_files.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
@@ -29,7 +30,7 @@ int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
   if (what == "commun") out << ", seuil des cousins " << bd.ctx.seuil_cousins;
   out << "\n";
   if (r.outcome.stopped) {
-    out << "  arrêt : aucun client potentiel, rien n'est copié dans " << r.column << "\n";
+    out << kStoppedLineStart << kStopNoPotentialClient << ", rien n'est copié dans " << r.column << "\n";
     return 0;
   }
   Averages a = r.averages ? *r.averages : average_response(bd.db(), r.column);

@@ -31,6 +31,16 @@ std::string last_line(const std::string& text) {
   return last;
 }
 
+// The reason `simuler` gave for a strategy that stopped, from its output.
+std::optional<std::string> stop_reason(const std::string& output) {
+  std::stringstream ss(output);
+  std::string line;
+  const std::string start = kStoppedLineStart;
+  while (std::getline(ss, line))
+    if (line.rfind(start, 0) == 0) return line.substr(start.size(), line.find(',') - start.size());
+  return std::nullopt;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -98,11 +108,17 @@ Json run_steps(const fs::path& home, std::optional<std::uint64_t> seed, const St
           "« " + joined(words) + " » : " +
           (last_line(r.err).empty() ? "code de sortie " + std::to_string(r.exit_code) : last_line(r.err)));
     if (words[0] == "simuler" && words.size() >= 2) {
-      auto db = Database::open(home / "data" / "simul.db", OpenMode::ReadOnly);
-      experiments::merge_rows(rows, {experiments::strategy_row(*db, words[1])});
+      if (auto reason = stop_reason(r.out)) {
+        experiments::merge_rows(rows, {experiments::stopped_row(words[1], 0, *reason)});
+      } else {
+        auto db = Database::open(home / "data" / "simul.db", OpenMode::ReadOnly);
+        experiments::merge_rows(rows, {experiments::strategy_row(*db, words[1])});
+      }
     } else if (words[0] == "campagne" && words.size() >= 2) {
+      // The campaign's own manifest holds its rows with the drift it counted.
       campaign_dir = campaign_folder(home, option_after(words, "--dossier", "1"));
-      experiments::merge_rows(rows, experiments::campaign_rows(*campaign_dir, words[1]));
+      const Json own = experiments::read_manifest(*campaign_dir / experiments::kManifestFile);
+      experiments::merge_rows(rows, experiments::rows_from_json(own.value("resultats", Json::array())));
     }
   }
   if (facts.is_null()) snapshot();

@@ -16,6 +16,11 @@ namespace taviron::cli {
 
 using Steps = std::vector<std::vector<std::string>>;
 
+// The line `simuler` prints when its strategy stopped: this start, the
+// reason, then ", " and what was not done.
+inline constexpr const char* kStoppedLineStart = "  arrêt : ";
+inline constexpr const char* kStopNoPotentialClient = "aucun client potentiel";
+
 using StepSeeds = std::vector<std::optional<std::uint64_t>>;
 
 // Runs every step (the words after the global options) as

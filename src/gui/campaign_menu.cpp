@@ -40,7 +40,7 @@ std::function<void()> campaign(Tmenu_f& menu, const char* kind,
         experiments::journal_entry({"campagne", kind, "--dossier", folder}, bd->random.seed(), r.timing);
     try {
       experiments::write_campaign_manifest(
-          bd->ctx.save_dir, kind, experiments::Json::array({entry}), facts, bd->random.seed(),
+          bd->ctx.save_dir, kind, r, experiments::Json::array({entry}), facts, bd->random.seed(),
           std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
           experiments::kDesktopOrigin);
     } catch (const std::exception& e) {

@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "store/database.h"
+#include "store/value.h"
 #include "support/fixtures.h"
 
 namespace taviron {
@@ -72,19 +74,25 @@ TEST_F(Balayage, SameResultsWithOneOrEightJobsAndReplayable) {
   fs::path eight = sweep("huit", "8");
   const std::string rows = read_text(one / "resultats.csv");
   EXPECT_EQ(rows.substr(0, rows.find('\n')),
-            "seuil,coherence,graine,strategie,scenario,moyenne,moyenne_potentiels");
+            "seuil,coherence,graine,strategie,scenario,statut,temps_moyen,temps_moyen_potentiels");
   EXPECT_EQ(line_count(rows), 1 + 8 * 3u);
   EXPECT_EQ(rows, read_text(eight / "resultats.csv"));
   const std::string resume = read_text(one / "resume.csv");
   EXPECT_EQ(resume.substr(0, resume.find('\n')),
-            "seuil,coherence,strategie,scenario,n,moyenne,ecart_type,ic95_bas,ic95_haut");
+            "seuil,coherence,strategie,scenario,n,echecs,temps_moyen,ecart_type,ic95_bas,ic95_haut");
   EXPECT_EQ(line_count(resume), 1 + 4 * 3u);
-  EXPECT_NE(resume.find("3,rowa,cascade,0,2,"), std::string::npos) << resume;
+  EXPECT_NE(resume.find("3,rowa,cascade,0,2,0,"), std::string::npos) << resume;
   EXPECT_EQ(resume, read_text(eight / "resume.csv"));
 
   auto runs = complete_runs(one);
   ASSERT_EQ(runs.size(), 8u);
+  // A run of Seuil 3, where every strategy has potential clients.
+  std::sort(runs.begin(), runs.end(), [](const fs::path& a, const fs::path& b) {
+    return nlohmann::json::parse(read_text(a / "experience.json"))["reglages"]["Seuil"] <
+           nlohmann::json::parse(read_text(b / "experience.json"))["reglages"]["Seuil"];
+  });
   auto manifest = nlohmann::json::parse(read_text(runs[0] / "experience.json"));
+  ASSERT_EQ(manifest["reglages"]["Seuil"], "3");
   EXPECT_EQ(manifest["arbre"]["niveaux"], 4);
   EXPECT_EQ(manifest["arbre"]["noeuds"], 31);
   EXPECT_EQ(manifest["arbre"]["taille_mo"], 1000);
@@ -99,7 +107,7 @@ TEST_F(Balayage, SameResultsWithOneOrEightJobsAndReplayable) {
   EXPECT_NE(replay.out.find("identiques"), std::string::npos) << replay.out;
 
   // A figure changed in the manifest is reported, and the exit code says so.
-  manifest["resultats"][1]["moyenne"] = manifest["resultats"][1]["moyenne"].get<double>() + 1e-9;
+  manifest["resultats"][1]["temps_moyen"] = manifest["resultats"][1]["temps_moyen"].get<double>() + 1e-9;
   std::ofstream(runs[0] / "experience.json", std::ios::binary) << manifest.dump(2);
   auto differs = run_cli({"rejouer", runs[0].string()});
   EXPECT_EQ(differs.exit_code, 1);
@@ -206,6 +214,25 @@ TEST_F(Balayage, AFailedRunIsReportedAndTheOthersComplete) {
   EXPECT_EQ(rows.find(",\"0,6\","), std::string::npos);
 }
 
+// A strategy that stops is not a zero: its row says why, with no time, and
+// the summary counts it apart.
+TEST_F(Balayage, AStoppedStrategyHasNoTimeAndIsCountedAsAFailure) {
+  fs::path p = write_plan(scratch_.path() / "arret",
+                          R"({"structure": {"niveaux": [4]}, "requetes": {"moyenne": [4]},
+                              "parametres": {"seuil": [1000]}, "simuler": ["cascade", "brute"],
+                              "graines": [1, 2]})");
+  fs::path dir = scratch_.path() / "sortie";
+  auto r = run_cli({"balayage", p.string(), "--sortie", dir.string(), "--jobs", "2"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string rows = read_text(dir / "resultats.csv");
+  EXPECT_NE(rows.find("\n1,cascade,0,aucun client potentiel,,\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("\n2,cascade,0,aucun client potentiel,,\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("\n1,brute,0,ok,"), std::string::npos) << rows;
+  const std::string resume = read_text(dir / "resume.csv");
+  EXPECT_NE(resume.find("\ncascade,0,0,2,,,,\n"), std::string::npos) << resume;
+  EXPECT_NE(resume.find("\nbrute,0,2,0,"), std::string::npos) << resume;
+}
+
 TEST_F(Balayage, APlanErrorStopsBeforeAnyRun) {
   fs::path p = write_plan(scratch_.path() / "faux",
                           R"({"structure": {"niveaux": [4]}, "parametres": {"coherence": ["rowa", "quorum"]},
@@ -266,12 +293,46 @@ TEST(CampaignManifest, ASweepCampaignGivesOneRowPerStrategyAndScenario) {
   const std::string rows = read_text(dir / "resultats.csv");
   // Per run: brute once, then cascade, client, commun, ancetre for scenarios 0, 1 and 2.
   EXPECT_EQ(line_count(rows), 1 + 2 * (1 + 4 * 3u)) << rows;
-  EXPECT_NE(rows.find("vote,3,ancetre,2,"), std::string::npos) << rows;
+  EXPECT_EQ(
+      rows.substr(0, rows.find('\n')),
+      "coherence,graine,strategie,scenario,statut,temps_moyen,temps_moyen_potentiels,lectures_changees");
+  EXPECT_NE(rows.find("vote,3,ancetre,2,ok,"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("vote,3,brute,0,ok,"), std::string::npos) << rows;
   for (const auto& run : complete_runs(dir)) {
     auto m = nlohmann::json::parse(read_text(run / "experience.json"));
     const std::string protocol = m["reglages"]["Rowa"] == "1" ? "vote" : "rowa";
     EXPECT_TRUE(fs::exists(run / "home" / "sauv" / "result" / protocol / "1" / "experience.json")) << run;
   }
+}
+
+// The change campaign's rows give the rate reached and the requests it
+// really moved so far. A moved request leaves the potential clients (its Pot
+// becomes 0) and is never drawn again, so the count is what Pot lost since
+// scenario 0.
+TEST(CampaignManifest, AChangeCampaignRowCountsTheRequestsItMoved) {
+  TempHome scratch;
+  fs::path p = write_plan(scratch.path() / "plan", R"({"structure": {"niveaux": [4], "repliq": ["0,1,2"]},
+      "requetes": {"moyenne": [10]}, "parametres": {"seuil": [3], "famille": ["changement"], "taux": [20]},
+      "campagne": {"type": "changement", "max": 40}, "graines": [4]})");
+  fs::path dir = scratch.path() / "sortie";
+  auto r = run_cli({"balayage", p.string(), "--sortie", dir.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  auto runs = complete_runs(dir);
+  ASSERT_EQ(runs.size(), 1u);
+  const fs::path folder = runs[0] / "home" / "sauv" / "result" / "rowa" / "1";
+  auto potential = [&](int n) {
+    auto db = Database::open(folder / ("interrog_" + std::to_string(n) + ".db"), OpenMode::ReadOnly);
+    return value_int(db->scalar("select count(*) from interrog where Pot='1'"));
+  };
+  auto manifest = nlohmann::json::parse(read_text(runs[0] / "experience.json"));
+  ASSERT_EQ(manifest["resultats"].size(), 4 * 4u) << "scenarios 0 to 3";
+  const std::int64_t at_start = potential(0);
+  for (const auto& row : manifest["resultats"]) {
+    const int n = row["scenario"];
+    EXPECT_EQ(row["taux"], 20 * n);
+    EXPECT_EQ(row["requetes_deplacees"], at_start - potential(n)) << "scenario " << n;
+  }
+  EXPECT_GT(at_start - potential(3), 0) << "no request moved: the test would prove nothing";
 }
 
 // A campaign run by hand: its results folder gets a manifest made of the

@@ -76,26 +76,67 @@ TEST(ResultFiles, OneRowPerRunStrategyScenarioAndOnePerGroupOverSeeds) {
   auto runs = expand_runs(plan);
   ASSERT_EQ(runs.size(), 4u);
   std::vector<CompleteRun> done = {
-      {&runs[0], {{"cascade", 0, 1.5, 2.0}, {"ancetre", 0, 1.0, std::nullopt}}},
-      {&runs[1], {{"cascade", 0, 2.5, 3.0}, {"ancetre", 0, 3.0, std::nullopt}}},
-      {&runs[2], {{"cascade", 0, 0.1, 0.2}}},
+      {runs[0], {timed_row("cascade", 0, 1.5, 2.0), timed_row("ancetre", 0, 1.0, std::nullopt)}},
+      {runs[1], {timed_row("cascade", 0, 2.5, 3.0), stopped_row("ancetre", 0, "aucun client potentiel")}},
+      {runs[2], {timed_row("cascade", 0, 0.1, 0.2), stopped_row("ancetre", 0, "aucun client potentiel")}},
+      {runs[3],
+       {timed_row("cascade", 0, std::nullopt, std::nullopt),
+        stopped_row("ancetre", 0, "aucun client potentiel")}},
   };
   EXPECT_EQ(resultats_csv(plan, done),
-            "repliq,graine,strategie,scenario,moyenne,moyenne_potentiels\n"
-            "\"0,1\",1,cascade,0,1.5,2\n"
-            "\"0,1\",1,ancetre,0,1,\n"
-            "\"0,1\",2,cascade,0,2.5,3\n"
-            "\"0,1\",2,ancetre,0,3,\n"
-            "\"0,2\",1,cascade,0,0.1,0.2\n");
+            "repliq,graine,strategie,scenario,statut,temps_moyen,temps_moyen_potentiels\n"
+            "\"0,1\",1,cascade,0,ok,1.5,2\n"
+            "\"0,1\",1,ancetre,0,ok,1,\n"
+            "\"0,1\",2,cascade,0,ok,2.5,3\n"
+            "\"0,1\",2,ancetre,0,aucun client potentiel,,\n"
+            "\"0,2\",1,cascade,0,ok,0.1,0.2\n"
+            "\"0,2\",1,ancetre,0,aucun client potentiel,,\n"
+            "\"0,2\",2,cascade,0,aucun temps de réponse,,\n"
+            "\"0,2\",2,ancetre,0,aucun client potentiel,,\n");
   const double half = student_t_quantile(0.975, 1) * std::sqrt(0.5) / std::sqrt(2.0);
+  EXPECT_EQ(resume_csv(plan, done),
+            "repliq,strategie,scenario,n,echecs,temps_moyen,ecart_type,ic95_bas,ic95_haut\n"
+            "\"0,1\",cascade,0,2,0,2," +
+                number_text(std::sqrt(0.5)) + "," + number_text(2 - half) + "," + number_text(2 + half) +
+                "\n"
+                "\"0,1\",ancetre,0,1,1,1,,,\n"
+                "\"0,2\",cascade,0,1,1,0.1,,,\n"
+                "\"0,2\",ancetre,0,0,2,,,,\n");
+}
+
+TEST(ResultFiles, CampaignRowsCarryTheirDriftAndNoHeaderRepeatsAName) {
+  Plan plan = parse_plan(R"({"structure": {"niveaux": [4]}, "parametres": {"famille": ["changement"],
+      "taux": [10, 20]}, "campagne": {"type": "changement"}, "graines": [1, 2]})");
+  auto runs = expand_runs(plan);
+  ASSERT_EQ(runs.size(), 4u);
+  auto moved = [](std::int64_t rate, std::int64_t n) {
+    Drift d;
+    d.taux = rate;
+    d.requetes_deplacees = n;
+    return d;
+  };
+  std::vector<CompleteRun> done = {
+      {runs[0],
+       {timed_row("cascade", 0, 2.0, 1.0, moved(0, 0)), timed_row("cascade", 1, 3.0, 2.0, moved(10, 4))}},
+      {runs[1],
+       {timed_row("cascade", 0, 4.0, 1.0, moved(0, 0)), timed_row("cascade", 1, 5.0, 2.0, moved(10, 3))}},
+  };
+  const std::string rows = resultats_csv(plan, done);
+  EXPECT_EQ(rows.substr(0, rows.find('\n')),
+            "parametres.taux,graine,strategie,scenario,statut,temps_moyen,temps_moyen_potentiels,taux,"
+            "requetes_deplacees");
+  EXPECT_NE(rows.find("\n10,2,cascade,1,ok,5,2,10,3\n"), std::string::npos) << rows;
   const std::string resume = resume_csv(plan, done);
   EXPECT_EQ(resume.substr(0, resume.find('\n')),
-            "repliq,strategie,scenario,n,moyenne,ecart_type,ic95_bas,ic95_haut");
-  EXPECT_NE(resume.find("\"0,1\",cascade,0,2,2," + number_text(std::sqrt(0.5)) + "," + number_text(2 - half) +
-                        "," + number_text(2 + half) + "\n"),
-            std::string::npos)
-      << resume;
-  EXPECT_NE(resume.find("\"0,2\",cascade,0,1,0.1,,,\n"), std::string::npos) << resume;
+            "parametres.taux,strategie,scenario,taux,requetes_deplacees,n,echecs,temps_moyen,ecart_type,"
+            "ic95_bas,ic95_haut");
+  // The drift over the seeds is their mean: 4 and 3 moved requests.
+  EXPECT_NE(resume.find("\n10,cascade,1,10,3.5,2,0,4,"), std::string::npos) << resume;
+  EXPECT_EQ(option_column_names(plan), (std::vector<std::string>{"parametres.taux"}));
+  Plan reads = parse_plan(R"({"structure": {"niveaux": [4]}, "parametres": {"taux": [10, 20]},
+      "campagne": {"type": "strategies"}, "graines": [1]})");
+  EXPECT_EQ(option_column_names(reads), (std::vector<std::string>{"parametres.taux"}))
+      << "a name the files use for a drift column stays apart whatever the campaign";
 }
 
 TEST(ResultFiles, NumbersReadBackExactly) {
@@ -103,10 +144,10 @@ TEST(ResultFiles, NumbersReadBackExactly) {
 }
 
 TEST(ResultRows, AMergedRowReplacesTheSameStrategyAndScenario) {
-  std::vector<ResultRow> rows = {{"cascade", 0, 1.0, 1.0}, {"brute", 0, 2.0, 2.0}};
-  merge_rows(rows, {{"cascade", 0, 3.0, 3.0}, {"cascade", 1, 4.0, 4.0}});
+  std::vector<ResultRow> rows = {timed_row("cascade", 0, 1.0, 1.0), timed_row("brute", 0, 2.0, 2.0)};
+  merge_rows(rows, {timed_row("cascade", 0, 3.0, 3.0), timed_row("cascade", 1, 4.0, 4.0)});
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].moyenne, 3.0);
+  EXPECT_EQ(rows[0].temps_moyen, 3.0);
   EXPECT_EQ(rows[2].scenario, 1);
 }
 

@@ -56,17 +56,18 @@ CampaignOutcome TAuto_chang_f::tout() {
       tx.commit();
     }
     out.scenarios.push_back(frame->summary(0, 0, columns));
-    int rate = 0, n = 0;
+    int rate = 0, n = 0, moved = 0;
     while (rate <= campaign_max && pool_rows(db) > 0) {
       rate += prob;
       ++n;
       Transaction tx(db);
-      proba(bd_, static_cast<std::int64_t>(out.change_count));
+      moved += proba(bd_, static_cast<std::int64_t>(out.change_count)).moves;
       frame->reload_clients();
       suite2(*frame);
       frame->write_scenario(n);
       tx.commit();
       out.scenarios.push_back(frame->summary(n, rate, columns));
+      out.scenarios.back().moved = moved;
     }
     {
       Transaction tx(db);

@@ -316,7 +316,7 @@ std::optional<double> CampaignFrame::average(ResultColumn column) const {
 
 ScenarioSummary CampaignFrame::summary(int number, int progress,
                                        const std::vector<ResultColumn>& columns) const {
-  ScenarioSummary s{number, progress, {}};
+  ScenarioSummary s{number, progress, 0, {}};
   for (ResultColumn c : columns) s.averages.emplace_back(column_name(c), average(c));
   return s;
 }

@@ -50,6 +50,7 @@ struct WorkloadRow {
 struct ScenarioSummary {
   int number = 0;
   int progress = 0;  // reads changed so far, or the change rate reached
+  int moved = 0;     // change campaign: requests given a new client so far
   std::vector<std::pair<std::string, std::optional<double>>>
       averages;  // column, mean over the rows with a value
 };

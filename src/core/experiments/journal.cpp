@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "campaigns/read_campaign.h"
 #include "store/errors.h"
 
 namespace taviron::experiments {
@@ -40,15 +41,15 @@ void record_command(const fs::path& data_folder, const Json& entry) {
   if (!out.flush()) throw UserError("Écriture impossible : " + journal_file(data_folder).string());
 }
 
-void write_campaign_manifest(const fs::path& folder, const std::string& kind, const Json& commands,
-                             const Json& facts_before, std::optional<std::uint64_t> seed, double seconds,
-                             const std::string& origin) {
+void write_campaign_manifest(const fs::path& folder, const std::string& kind, const CampaignOutcome& outcome,
+                             const Json& commands, const Json& facts_before,
+                             std::optional<std::uint64_t> seed, double seconds, const std::string& origin) {
   Json manifest = manifest_header();
   manifest["origine"] = origin;
   manifest["graine"] = seed ? Json(*seed) : Json("horloge");
   for (const auto& [k, v] : facts_before.items()) manifest[k] = v;
   manifest["commandes"] = commands;
-  manifest["resultats"] = rows_json(campaign_rows(folder, kind));
+  manifest["resultats"] = rows_json(campaign_rows(folder, kind, outcome.scenarios));
   manifest["durees"] = {{"campagne_s", seconds}};
   write_manifest(folder / kManifestFile, manifest);
 }

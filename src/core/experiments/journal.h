@@ -14,6 +14,10 @@
 
 #include "experiments/manifest.h"
 
+namespace taviron {
+struct CampaignOutcome;
+}
+
 namespace taviron::experiments {
 
 // The entries of the journal, oldest first ({"commande": [words], "graine":
@@ -33,10 +37,10 @@ void record_command(const std::filesystem::path& data_folder, const Json& entry)
 // made the program folder's state with the campaign's own entry last (the
 // runner passes its journal; the desktop, which keeps none, only the
 // campaign, with origin "bureau"), the facts noted before the campaign
-// (describe_home), the figures of its scenario files and its duration.
-// Throws UserError or StoreError when it cannot be written.
+// (describe_home), the figures of its scenarios (campaign_rows) and its
+// duration. Throws UserError or StoreError when it cannot be written.
 void write_campaign_manifest(const std::filesystem::path& folder, const std::string& kind,
-                             const Json& commands, const Json& facts_before,
+                             const CampaignOutcome& outcome, const Json& commands, const Json& facts_before,
                              std::optional<std::uint64_t> seed, double seconds, const std::string& origin);
 
 // The origin of a manifest written by a desktop campaign: its commands are

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "campaigns/campaign_frame.h"
 #include "store/database.h"
 #include "store/errors.h"
 #include "store/option_table.h"
@@ -33,6 +34,20 @@ std::optional<double> optional_float(Statement& st, int i) {
 }
 
 Json optional_json(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+
+// A row's figures as a difference shows them.
+std::string row_text(const ResultRow& r) {
+  auto time = [](const std::optional<double>& v) { return v ? number_text(*v) : std::string("-"); };
+  std::string out = "statut " + r.statut + ", temps_moyen " + time(r.temps_moyen) +
+                    ", temps_moyen_potentiels " + time(r.temps_moyen_potentiels);
+  const std::pair<const char*, std::optional<std::int64_t>> drift[] = {
+      {"lectures_changees", r.drift.lectures_changees},
+      {"taux", r.drift.taux},
+      {"requetes_deplacees", r.drift.requetes_deplacees}};
+  for (const auto& [name, v] : drift)
+    if (v) out += std::string(", ") + name + " " + std::to_string(*v);
+  return "(" + out + ")";
+}
 
 std::int64_t count(Database& db, std::string_view sql) {
   Statement st = db.prepare(sql);
@@ -97,64 +112,91 @@ ResultRow strategy_row(Database& db, const std::string& strategy) {
   const Strategy* s = find_strategy(strategy);
   if (!s) throw UserError("Stratégie inconnue : " + strategy);
   Averages a = average_response(db, std::string(s->column));
-  return ResultRow{strategy, 0, a.all, a.pot};
+  return timed_row(strategy, 0, a.all, a.pot);
 }
 
-std::vector<ResultRow> campaign_rows(const fs::path& folder, const std::string& kind) {
+std::vector<ResultRow> campaign_rows(const fs::path& folder, const std::string& kind,
+                                     const std::vector<ScenarioSummary>& scenarios) {
   const auto cols = columns_of_campaign(kind);
-  std::vector<std::pair<int, fs::path>> files;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) {
-    const std::string name = e.path().filename().string();
-    const std::string prefix = "interrog_";
-    if (name.rfind(prefix, 0) != 0 || e.path().extension() != ".db") continue;
-    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 3);
-    if (digits.empty() || digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
-      continue;
-    files.emplace_back(std::stoi(digits), e.path());
-  }
-  std::sort(files.begin(), files.end());
   std::vector<ResultRow> rows;
-  for (const auto& [n, file] : files) {
+  for (const ScenarioSummary& s : scenarios) {
+    Drift drift;
+    if (kind == "changement") {
+      drift.taux = s.progress;
+      drift.requetes_deplacees = s.moved;
+    } else {
+      drift.lectures_changees = s.progress;
+    }
+    const fs::path file = folder / ("interrog_" + std::to_string(s.number) + ".db");
     auto db = Database::open(file, OpenMode::ReadOnly);
     for (const auto& c : cols) {
       const std::string col(c.strategy->column);
       Statement st = db->prepare("select avg(" + col + "), (select avg(" + col +
                                  ") from interrog where Pot='1') from interrog");
-      ResultRow row{std::string(c.strategy->runner), n, std::nullopt, std::nullopt};
+      std::optional<double> all, pot;
       if (st.step()) {
-        row.moyenne = optional_float(st, 0);
-        row.moyenne_potentiels = optional_float(st, 1);
+        all = optional_float(st, 0);
+        pot = optional_float(st, 1);
       }
-      rows.push_back(row);
+      rows.push_back(timed_row(std::string(c.strategy->runner), s.number, all, pot, drift));
     }
   }
   return rows;
 }
 
+namespace {
+
+void put_count(Json& out, const char* key, const std::optional<std::int64_t>& v) {
+  if (v) out[key] = *v;
+}
+
+std::optional<std::int64_t> get_count(const Json& in, const char* key) {
+  if (!in.contains(key) || in.at(key).is_null()) return std::nullopt;
+  return in.at(key).get<std::int64_t>();
+}
+
+std::optional<double> get_time(const Json& in, const char* key) {
+  if (in.at(key).is_null()) return std::nullopt;
+  return in.at(key).get<double>();
+}
+
+}  // namespace
+
 Json rows_json(const std::vector<ResultRow>& rows) {
   Json out = Json::array();
-  for (const auto& r : rows)
-    out.push_back({{"strategie", r.strategie},
-                   {"scenario", r.scenario},
-                   {"moyenne", optional_json(r.moyenne)},
-                   {"moyenne_potentiels", optional_json(r.moyenne_potentiels)}});
+  for (const auto& r : rows) {
+    Json row = {{"strategie", r.strategie},
+                {"scenario", r.scenario},
+                {"statut", r.statut},
+                {"temps_moyen", optional_json(r.temps_moyen)},
+                {"temps_moyen_potentiels", optional_json(r.temps_moyen_potentiels)}};
+    put_count(row, "lectures_changees", r.drift.lectures_changees);
+    put_count(row, "taux", r.drift.taux);
+    put_count(row, "requetes_deplacees", r.drift.requetes_deplacees);
+    out.push_back(std::move(row));
+  }
   return out;
 }
 
 std::vector<ResultRow> rows_from_json(const Json& rows) {
   std::vector<ResultRow> out;
   try {
+    if (!rows.is_array()) throw UserError("Manifeste : « resultats » n'est pas une liste");
     for (const auto& r : rows) {
-      ResultRow row{r.at("strategie").get<std::string>(), r.at("scenario").get<int>(), std::nullopt,
-                    std::nullopt};
-      if (!r.at("moyenne").is_null()) row.moyenne = r.at("moyenne").get<double>();
-      if (!r.at("moyenne_potentiels").is_null())
-        row.moyenne_potentiels = r.at("moyenne_potentiels").get<double>();
-      out.push_back(row);
+      ResultRow row{
+          r.at("strategie").get<std::string>(),
+          r.at("scenario").get<int>(),
+          r.at("statut").get<std::string>(),
+          get_time(r, "temps_moyen"),
+          get_time(r, "temps_moyen_potentiels"),
+          {get_count(r, "lectures_changees"), get_count(r, "taux"), get_count(r, "requetes_deplacees")}};
+      out.push_back(std::move(row));
     }
-  } catch (const nlohmann::json::exception& e) {
-    throw UserError(std::string("Manifeste : résultats illisibles (") + e.what() + ")");
+  } catch (const nlohmann::json::exception&) {
+    throw UserError(
+        "Manifeste : la liste « resultats » est illisible (attendu : strategie, scenario, statut, "
+        "temps_moyen, "
+        "temps_moyen_potentiels)");
   }
   return out;
 }
@@ -176,7 +218,6 @@ std::vector<std::string> figure_differences(const Json& recorded, const Json& re
                     std::to_string(b[i].value("code", -1)));
   auto ra = rows_from_json(recorded.value("resultats", Json::array()));
   auto rb = rows_from_json(replayed.value("resultats", Json::array()));
-  auto text = [](const std::optional<double>& v) { return v ? number_text(*v) : std::string("-"); };
   for (const auto& r : ra) {
     auto m = std::find_if(rb.begin(), rb.end(), [&](const ResultRow& x) {
       return x.strategie == r.strategie && x.scenario == r.scenario;
@@ -185,8 +226,7 @@ std::vector<std::string> figure_differences(const Json& recorded, const Json& re
     if (m == rb.end()) {
       out.push_back(what + " : absent du rejeu");
     } else if (!(*m == r)) {
-      out.push_back(what + " : moyenne " + text(r.moyenne) + " puis " + text(m->moyenne) + ", potentiels " +
-                    text(r.moyenne_potentiels) + " puis " + text(m->moyenne_potentiels));
+      out.push_back(what + " : " + row_text(r) + " puis " + row_text(*m));
     }
   }
   for (const auto& r : rb)

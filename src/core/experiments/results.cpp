@@ -18,9 +18,47 @@ std::string csv_field(const std::string& s) {
 
 std::string optional_number(const std::optional<double>& v) { return v ? number_text(*v) : std::string(); }
 
-std::string option_header(const Plan& plan) {
+std::string optional_count(const std::optional<std::int64_t>& v) {
+  return v ? std::to_string(*v) : std::string();
+}
+
+// The drift columns of the plan's campaign: what each of its rows counts.
+struct DriftColumn {
+  const char* name;
+  std::optional<std::int64_t> Drift::*field;
+};
+
+const std::vector<DriftColumn>& read_drift() {
+  static const std::vector<DriftColumn> c = {{"lectures_changees", &Drift::lectures_changees}};
+  return c;
+}
+
+const std::vector<DriftColumn>& change_drift() {
+  static const std::vector<DriftColumn> c = {{"taux", &Drift::taux},
+                                             {"requetes_deplacees", &Drift::requetes_deplacees}};
+  return c;
+}
+
+std::vector<DriftColumn> drift_columns(const Plan& plan) {
+  if (!plan.campagne) return {};
+  return *plan.campagne == "changement" ? change_drift() : read_drift();
+}
+
+// Every fixed column of the two files, whatever the campaign.
+const std::vector<std::string>& fixed_columns() {
+  static const std::vector<std::string> c = {"graine",      "strategie",
+                                             "scenario",    "statut",
+                                             "temps_moyen", "temps_moyen_potentiels",
+                                             "n",           "echecs",
+                                             "ecart_type",  "ic95_bas",
+                                             "ic95_haut",   "lectures_changees",
+                                             "taux",        "requetes_deplacees"};
+  return c;
+}
+
+std::string header_of(const std::vector<std::string>& names) {
   std::string out;
-  for (std::size_t i : varying_options(plan)) out += csv_field(plan.options[i].name) + ",";
+  for (const auto& n : names) out += (out.empty() ? "" : ",") + csv_field(n);
   return out;
 }
 
@@ -30,7 +68,27 @@ std::string option_cells(const Plan& plan, const RunSpec& run) {
   return out;
 }
 
+std::vector<std::string> with_options(const Plan& plan, std::vector<std::string> columns) {
+  std::vector<std::string> names = option_column_names(plan);
+  names.insert(names.end(), columns.begin(), columns.end());
+  return names;
+}
+
 }  // namespace
+
+ResultRow timed_row(const std::string& strategie, int scenario, std::optional<double> temps_moyen,
+                    std::optional<double> temps_moyen_potentiels, const Drift& drift) {
+  return ResultRow{strategie,
+                   scenario,
+                   temps_moyen ? kStatusOk : kStatusNoTime,
+                   temps_moyen,
+                   temps_moyen ? temps_moyen_potentiels : std::nullopt,
+                   drift};
+}
+
+ResultRow stopped_row(const std::string& strategie, int scenario, const std::string& message) {
+  return ResultRow{strategie, scenario, message, std::nullopt, std::nullopt, {}};
+}
 
 std::string number_text(double v) {
   char buf[64];
@@ -50,38 +108,83 @@ void merge_rows(std::vector<ResultRow>& rows, const std::vector<ResultRow>& more
   }
 }
 
+std::vector<std::string> option_column_names(const Plan& plan) {
+  const std::vector<std::size_t> varying = varying_options(plan);
+  auto taken = [&](const PlanOption& o) {
+    const auto& fixed = fixed_columns();
+    if (std::find(fixed.begin(), fixed.end(), o.name) != fixed.end()) return true;
+    return std::count_if(varying.begin(), varying.end(),
+                         [&](std::size_t j) { return plan.options[j].name == o.name; }) > 1;
+  };
+  std::vector<std::string> names;
+  for (std::size_t i : varying) {
+    const PlanOption& o = plan.options[i];
+    names.push_back(taken(o) ? o.command + "." + o.name : o.name);
+  }
+  return names;
+}
+
 std::string resultats_csv(const Plan& plan, const std::vector<CompleteRun>& runs) {
-  std::string out = option_header(plan) + "graine,strategie,scenario,moyenne,moyenne_potentiels\n";
+  const auto drift = drift_columns(plan);
+  std::vector<std::string> columns = {"graine", "strategie",   "scenario",
+                                      "statut", "temps_moyen", "temps_moyen_potentiels"};
+  for (const auto& d : drift) columns.emplace_back(d.name);
+  std::string out = header_of(with_options(plan, columns)) + "\n";
   for (const auto& c : runs)
-    for (const auto& r : c.rows)
-      out += option_cells(plan, *c.run) + std::to_string(c.run->graine) + "," + csv_field(r.strategie) + "," +
-             std::to_string(r.scenario) + "," + optional_number(r.moyenne) + "," +
-             optional_number(r.moyenne_potentiels) + "\n";
+    for (const auto& r : c.rows) {
+      out += option_cells(plan, c.run) + std::to_string(c.run.graine) + "," + csv_field(r.strategie) + "," +
+             std::to_string(r.scenario) + "," + csv_field(r.statut) + "," + optional_number(r.temps_moyen) +
+             "," + optional_number(r.temps_moyen_potentiels);
+      for (const auto& d : drift) out += "," + optional_count(r.drift.*d.field);
+      out += "\n";
+    }
   return out;
 }
 
 std::string resume_csv(const Plan& plan, const std::vector<CompleteRun>& runs) {
+  const auto drift = drift_columns(plan);
   struct Group {
-    const RunSpec* first;
+    std::string options;
     std::string strategie;
     int scenario;
     std::vector<double> values;
+    std::size_t failures = 0;
+    std::vector<std::vector<double>> drift;
   };
   std::vector<Group> groups;
   std::map<std::string, std::size_t> index;
   for (const auto& c : runs)
     for (const auto& r : c.rows) {
-      std::string key = option_cells(plan, *c.run) + "\n" + r.strategie + "\n" + std::to_string(r.scenario);
+      const std::string options = option_cells(plan, c.run);
+      std::string key = options + "\n" + r.strategie + "\n" + std::to_string(r.scenario);
       auto [it, fresh] = index.emplace(key, groups.size());
-      if (fresh) groups.push_back(Group{c.run, r.strategie, r.scenario, {}});
-      if (r.moyenne) groups[it->second].values.push_back(*r.moyenne);
+      if (fresh)
+        groups.push_back(
+            Group{options, r.strategie, r.scenario, {}, 0, std::vector<std::vector<double>>(drift.size())});
+      Group& g = groups[it->second];
+      if (r.temps_moyen)
+        g.values.push_back(*r.temps_moyen);
+      else
+        ++g.failures;
+      for (std::size_t k = 0; k < drift.size(); ++k)
+        if (auto v = r.drift.*drift[k].field) g.drift[k].push_back(static_cast<double>(*v));
     }
-  std::string out = option_header(plan) + "strategie,scenario,n,moyenne,ecart_type,ic95_bas,ic95_haut\n";
+  std::vector<std::string> columns = {"strategie", "scenario"};
+  for (const auto& d : drift) columns.emplace_back(d.name);
+  for (const char* name : {"n", "echecs", "temps_moyen", "ecart_type", "ic95_bas", "ic95_haut"})
+    columns.emplace_back(name);
+  std::string out = header_of(with_options(plan, columns)) + "\n";
   for (const auto& g : groups) {
-    if (g.values.empty()) continue;
+    out += g.options + csv_field(g.strategie) + "," + std::to_string(g.scenario) + ",";
+    for (const auto& values : g.drift)
+      out += (values.empty() ? std::string() : number_text(summarize(values).moyenne)) + ",";
+    out += std::to_string(g.values.size()) + "," + std::to_string(g.failures);
+    if (g.values.empty()) {
+      out += ",,,,\n";
+      continue;
+    }
     Summary s = summarize(g.values);
-    out += option_cells(plan, *g.first) + csv_field(g.strategie) + "," + std::to_string(g.scenario) + "," +
-           std::to_string(s.n) + "," + number_text(s.moyenne) + "," + optional_number(s.ecart_type) + "," +
+    out += "," + number_text(s.moyenne) + "," + optional_number(s.ecart_type) + "," +
            optional_number(s.ic95_bas) + "," + optional_number(s.ic95_haut) + "\n";
   }
   return out;

@@ -1,8 +1,10 @@
 // The figures of a run (one row per strategy and scenario) and the two result
 // files of a sweep built from the complete runs: resultats.csv (one row per
-// run, strategy and scenario) and resume.csv (over the seeds).
+// run, strategy and scenario) and resume.csv (over the seeds). Written by the
+// runner's `balayage`; the rows also go into every manifest.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,18 +13,40 @@
 
 namespace taviron::experiments {
 
+// How far a campaign had gone at one scenario, as the campaign counted it.
+struct Drift {
+  std::optional<std::int64_t> lectures_changees;   // strategy and placement campaigns: reads made writes
+  std::optional<std::int64_t> taux;                // change campaign: the rate reached, in %
+  std::optional<std::int64_t> requetes_deplacees;  // change campaign: requests actually moved
+
+  bool operator==(const Drift&) const = default;
+};
+
+// The status of a row with its times.
+inline constexpr const char* kStatusOk = "ok";
+// The status of a row whose strategy ran but left no time to average.
+inline constexpr const char* kStatusNoTime = "aucun temps de réponse";
+
 struct ResultRow {
   std::string strategie;
   int scenario = 0;
-  std::optional<double> moyenne;             // over every request with a time
-  std::optional<double> moyenne_potentiels;  // over the potential clients' requests
+  std::string statut = kStatusOk;                // "ok", or why there is no time
+  std::optional<double> temps_moyen;             // over every request with a time, seconds
+  std::optional<double> temps_moyen_potentiels;  // over the potential clients' requests, seconds
+  Drift drift;                                   // campaign rows only
 
   bool operator==(const ResultRow&) const = default;
 };
 
+// A row of a strategy that ran: status "ok", or kStatusNoTime without a mean.
+ResultRow timed_row(const std::string& strategie, int scenario, std::optional<double> temps_moyen,
+                    std::optional<double> temps_moyen_potentiels, const Drift& drift = {});
+// A row of a strategy that stopped with that message: no times.
+ResultRow stopped_row(const std::string& strategie, int scenario, const std::string& message);
+
 // A complete run and its rows.
 struct CompleteRun {
-  const RunSpec* run;
+  RunSpec run;
   std::vector<ResultRow> rows;
 };
 
@@ -33,13 +57,20 @@ std::string number_text(double v);
 // already there replaces it, so each pair appears once.
 void merge_rows(std::vector<ResultRow>& rows, const std::vector<ResultRow>& more);
 
-// resultats.csv: the varying options (named as in the plan), graine,
-// strategie, scenario, moyenne, moyenne_potentiels; runs in the given order.
+// The names of the option columns of both files, one per varying option: its
+// name in the plan, or "commande.option" when another varying option or a
+// column of the files has the same name.
+std::vector<std::string> option_column_names(const Plan& plan);
+
+// resultats.csv: the option columns, graine, strategie, scenario, statut,
+// temps_moyen, temps_moyen_potentiels, then the drift of the plan's campaign
+// (lectures_changees, or taux and requetes_deplacees); runs in the given order.
 std::string resultats_csv(const Plan& plan, const std::vector<CompleteRun>& runs);
 
-// resume.csv: the varying options, strategie, scenario, n, moyenne,
-// ecart_type, ic95_bas, ic95_haut over the seeds of each combination, in the
-// order the groups first appear. Rows without a mean are left out of n.
+// resume.csv: the option columns, strategie, scenario, the drift columns
+// (their mean over the seeds), n (the runs with a time), echecs (the runs
+// without), temps_moyen, ecart_type, ic95_bas, ic95_haut over the seeds of
+// each combination, in the order the groups first appear.
 std::string resume_csv(const Plan& plan, const std::vector<CompleteRun>& runs);
 
 }  // namespace taviron::experiments
