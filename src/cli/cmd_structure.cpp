@@ -9,6 +9,7 @@
 #include "store/bd_p.h"
 #include "store/cherche_clt_repliq.h"
 #include "store/errors.h"
+#include "store/option_table.h"
 #include "store/schema.h"
 #include "structure/distrib_p.h"
 
@@ -39,15 +40,12 @@ void apply_item_counts(Tbd& bd, const std::string& text) {
   }
 }
 
-const char* const kGenerationOptions[] = {"niveaux",   "noeuds", "repliq",         "repliques",
-                                          "nb-repliq", "taille", "bande-variable", "largeur"};
-
 // --importer takes the size and the width; --exporter nothing else.
-void refuse_beside(const Args& args, const char* exchange, std::initializer_list<const char*> allowed) {
-  for (const char* o : kGenerationOptions)
-    if (args.given(o) && std::find_if(allowed.begin(), allowed.end(),
-                                      [&](const char* a) { return std::string(a) == o; }) == allowed.end())
-      throw UserError(std::string("--") + exchange + " ne se combine pas avec --" + o +
+void refuse_beside(const Args& args, const char* exchange, std::initializer_list<std::string_view> allowed) {
+  for (const OptionDecl* o : options_of("structure"))
+    if (o->name != "importer" && o->name != "exporter" && args.given(std::string(o->name)) &&
+        std::find(allowed.begin(), allowed.end(), o->name) == allowed.end())
+      throw UserError(std::string("--") + exchange + " ne se combine pas avec --" + std::string(o->name) +
                       " : l'arbre vient du fichier, ou va dans le fichier, tel quel");
 }
 
@@ -133,27 +131,12 @@ Command structure_command() {
       "structure",
       "--niveaux N [--noeuds c1,c2,...] [--repliq 0,1,...] [--repliques R] [--nb-repliq ITEM=n0,n1,...]... "
       "[--taille MB] [--bande-variable] [--largeur PX] | --importer FICHIER.csv|.json [--taille MB] "
-      "[--largeur PX] "
-      "| --exporter FICHIER.csv|.json",
+      "[--largeur PX] | --exporter FICHIER.csv|.json",
       "Génère un nouvel arbre (étapes 1 à 4 de « Distribution Noeuds et Répliques ») ; ou construit l'arbre "
       "des noeuds d'un fichier, ou y écrit l'arbre courant. L'arbre et ses bandes passantes sont décrits "
       "dans "
       "docs/modeles.md.",
-      {{"niveaux", true, "nombre de niveaux (intermédiaires + clients), 2 à 9"},
-       {"noeuds", true, "nombres de noeuds des niveaux 1, 2, ... (remplacent les valeurs par défaut)"},
-       {"repliq", true, "niveaux marqués « O » pour les répliques initiales (défaut : 0)"},
-       {"repliques", true, "nombre de répliques de la donnée 1 (défaut : le maximum)"},
-       {"nb-repliq", true,
-        "répliques d'une donnée (1 à 4) par niveau, niveau 0 d'abord : ITEM=n0,n1,... ; une fois par donnée "
-        "(pour la donnée 1, remplace la répartition de --repliques)"},
-       {"taille", true, "taille des données en Mo, supérieure à 0 (défaut 1000)"},
-       {"bande-variable", false, "bande passante variable selon le niveau"},
-       {"largeur", true, "largeur de la fenêtre en pixels, 1 à 32811 (défaut 1280)"},
-       {"importer", true,
-        "construit l'arbre d'un fichier CSV « noeud,pere,bande[,d1,d2,d3,d4] » ou JSON {\"taille\", "
-        "\"noeuds\"} (répliques : 0, aucune : -1), vérifié comme une structure chargée"},
-       {"exporter", true, "écrit l'arbre courant dans un fichier CSV ou JSON de la même forme"}},
-      run_structure};
+      declared_options("structure"), run_structure};
   c.read_only_with = {"exporter"};
   c.repairs = true;
   c.undone = "aucun arbre n'est généré, importé ni écrit, les tables restent inchangées";
@@ -178,11 +161,9 @@ int run_chemins(Tbd& bd, const Args& args, std::ostream& out) {
 }
 
 Command chemins_command() {
-  Command c{"chemins",
-            "[--donnee K]",
+  Command c{"chemins", "[--donnee K]",
             "Recherche la réplique la plus proche de chaque client et affiche son chemin.",
-            {{"donnee", true, "donnée 1 à 4 (défaut 1)"}},
-            run_chemins};
+            declared_options("chemins"), run_chemins};
   c.read_only = true;
   c.undone = "aucun chemin n'est affiché";
   return c;

@@ -8,6 +8,7 @@
 #include "exchange/trace_files.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
+#include "store/option_table.h"
 #include "store/value.h"
 #include "workload/distrib_req_p.h"
 #include "workload/param_repl_p.h"
@@ -62,11 +63,11 @@ void print_workload(Tbd& bd, std::ostream& out) {
   print_items(bd, out);
 }
 
-// --importer and --exporter stand alone.
+// --importer and --exporter stand alone: no option of the generator beside them.
 void refuse_with_generation(const Args& args, const char* exchange) {
-  for (const char* o : kGenerationOptions)
-    if (args.given(o))
-      throw UserError(std::string("--") + exchange + " ne se combine pas avec --" + o +
+  for (const OptionDecl* o : options_of("requetes"))
+    if (o->name != "importer" && o->name != "exporter" && args.given(std::string(o->name)))
+      throw UserError(std::string("--") + exchange + " ne se combine pas avec --" + std::string(o->name) +
                       " : la demande vient du fichier, ou va dans le fichier, telle quelle");
 }
 
@@ -100,14 +101,9 @@ int run_requetes(Tbd& bd, const Args& args, std::ostream& out) {
   if (args.given("clients-chauds") != args.given("part-chaude"))
     throw UserError(
         "--clients-chauds K et --part-chaude P vont ensemble : P % des requêtes viennent des K clients");
-  if (auto a = args.value("arrivees")) {
-    if (*a == "uniforme")
-      form.arrivals = Arrivals::uniforme;
-    else if (*a == "poisson")
-      form.arrivals = Arrivals::poisson;
-    else
-      throw UserError("--arrivees attend uniforme ou poisson : " + *a);
-  }
+  if (auto a = args.value("arrivees"))
+    form.arrivals =
+        checked_word(*find_option("requetes", "arrivees"), *a) == 0 ? Arrivals::uniforme : Arrivals::poisson;
   form.distribuer();
   form.on_close();
   GeneratorChoices base;
@@ -126,32 +122,9 @@ Command requetes_command() {
       "[--clients-chauds K --part-chaude P] [--localite P] [--arrivees uniforme|poisson] | --importer "
       "FICHIER.csv | --exporter FICHIER.csv",
       "Génère la demande (« Distribuer » de « Distribution des requêtes »), reconstruit la suite des "
-      "requêtes, puis la liste des données utilisées ; ou charge la demande d'une trace CSV, ou l'y écrit. "
-      "Les lois du générateur sont décrites dans docs/modeles.md.",
-      {{"moyenne", true, "nombre moyen de requêtes par client (défaut 5) ; au plus 5000"},
-       {"lecture-seule", false, "toutes les requêtes sont des lectures (--ecritures 0)"},
-       {"une-donnee", false, "toutes les requêtes portent sur la donnée 1"},
-       {"ecritures", true, "part des écritures en %, 0 à 100 (défaut 50)"},
-       {"zipf-donnees", true,
-        "popularité des données 1 à 4 selon une loi de Zipf d'exposant S, 0 à 10 (défaut 0 : uniforme)"},
-       {"zipf-clients", true,
-        "activité des clients selon une loi de Zipf d'exposant S, rangs tirés au hasard, 0 à 10 (défaut 0 : "
-        "uniforme)"},
-       {"clients-chauds", true,
-        "K clients voisins dans un sous-arbre tiré au hasard émettent la part --part-chaude des requêtes ; "
-        "1 au nombre de clients moins un"},
-       {"part-chaude", true, "part en % des requêtes émises par les clients chauds, 0 à 100"},
-       {"localite", true,
-        "probabilité en % qu'une requête reprenne la donnée de la requête précédente du même client (défaut "
-        "0)"},
-       {"arrivees", true,
-        "écart entre deux requêtes d'un client : uniforme (1 à 5, défaut) ou poisson (exponentielle de "
-        "moyenne 3 arrondie, au moins 1)"},
-       {"importer", true,
-        "charge la demande d'une trace CSV « debut,rw,client,donnee » (en-tête obligatoire), vérifiée "
-        "ligne par ligne"},
-       {"exporter", true, "écrit la demande courante dans une trace CSV de la même forme"}},
-      run_requetes};
+      "requêtes, puis la liste des données utilisées ; ou charge la demande d'une trace CSV, ou l'y "
+      "écrit. Les lois du générateur sont décrites dans docs/modeles.md.",
+      declared_options("requetes"), run_requetes};
   c.read_only_with = {"exporter"};
   c.undone = "aucune requête n'est générée, chargée ni écrite, les tables restent inchangées";
   return c;
@@ -202,37 +175,23 @@ Command comptes_command() {
 
 TAVIRON_CLI_COMMAND(comptes_command());
 
-int family_index(const std::string& name) {
-  if (name == "strategies") return 0;
-  if (name == "placements") return 1;
-  if (name == "changement") return 2;
-  throw UserError("--famille attend strategies, placements ou changement : " + name);
+// The code of a Choice option of `parametres` for the word given.
+int code_of(const char* option, const std::string& word) {
+  return checked_word(*find_option("parametres", option), word);
 }
 
 int run_parametres(Tbd& bd, const Args& args, std::ostream& out) {
   Tparam_repl_f form(bd);
   form.on_create();
   form.show_controls();
-  if (auto f = args.value("famille")) form.choose_family(family_index(*f));
+  if (auto f = args.value("famille")) form.choose_family(code_of("famille", *f));
   if (auto v = args.value("seuil")) form.leave_edit1(*v);
   if (args.flag("latence")) form.checkbox1 = true;
-  if (auto c = args.value("coherence")) {
-    if (*c == "rowa")
-      form.radio1 = 0;
-    else if (*c == "vote")
-      form.radio1 = 1;
-    else
-      throw UserError("--coherence attend rowa ou vote : " + *c);
-  }
+  if (auto c = args.value("coherence")) form.radio1 = code_of("coherence", *c);
   if (auto e = args.value("ecriture")) {
     if (!form.radio2_enabled)
       throw UserError("« Ecriture \\  clients » n'est pas modifiable pour la famille « Changement »");
-    if (*e == "potentiels")
-      form.radio2 = 0;
-    else if (*e == "tous")
-      form.radio2 = 1;
-    else
-      throw UserError("--ecriture attend potentiels ou tous : " + *e);
+    form.radio2 = code_of("ecriture", *e);
   }
   if (args.flag("ancetre-sans-seuil")) form.checkbox2 = true;
   if (auto t = args.value("taux")) {
@@ -273,16 +232,7 @@ Command parametres_command() {
       "[--famille strategies|placements|changement] [--taux P] [--nb-ecr K]",
       "Règle les paramètres de simulation (valeurs enregistrées, puis options données) et les applique "
       "(« Appliquer » de « Paramètres de Simulation »).",
-      {{"seuil", true, "seuil d'accès des clients potentiels, 0 à 32767"},
-       {"latence", false, "cocher « Latence »"},
-       {"coherence", true, "protocole de cohérence : rowa ou vote"},
-       {"ecriture", true, "clients dont les lectures deviennent des écritures : potentiels ou tous"},
-       {"ancetre-sans-seuil", false, "cocher « Ancêtre sans seuil »"},
-       {"famille", true, "famille de simulation : strategies, placements ou changement"},
-       {"taux", true, "taux du changement en %, 1 à 100 (famille changement ; défaut : le taux enregistré)"},
-       {"nb-ecr", true,
-        "nombre de lectures à changer en écriture, 0 à 32767 (familles strategies et placements)"}},
-      run_parametres};
+      declared_options("parametres"), run_parametres};
   c.undone = "les paramètres ne sont ni enregistrés ni appliqués, les tables restent inchangées";
   return c;
 }

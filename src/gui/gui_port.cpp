@@ -1,5 +1,6 @@
 #include "gui/gui_port.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -36,6 +37,13 @@ std::optional<QString> ask_input(QWidget* parent, const QString& caption, const 
   QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, default_text, &ok);
   if (!ok) return std::nullopt;
   return text;
+}
+
+std::optional<QString> ask_save_file(QWidget* parent, const QString& caption, const QString& filter) {
+  if (hooks().save_file) return hooks().save_file(caption, filter);
+  QString file = QFileDialog::getSaveFileName(parent, caption, QString(), filter);
+  if (file.isEmpty()) return std::nullopt;
+  return file;
 }
 
 bool run_guarded(QWidget* parent, const std::function<void()>& handler) {

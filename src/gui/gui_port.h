@@ -22,6 +22,8 @@ struct DialogHooks {
   std::function<std::optional<QString>(const QString& caption, const QString& prompt,
                                        const QString& default_text)>
       input;
+  // A save-file dialog: caption and filter in, the chosen file (nullopt: cancelled) out.
+  std::function<std::optional<QString>(const QString& caption, const QString& filter)> save_file;
 };
 // Replaces the hooks; empty hooks bring the real dialogs back.
 void set_dialog_hooks(DialogHooks hooks);
@@ -31,6 +33,9 @@ void show_message(QWidget* parent, const QString& text);
 // An input box; nullopt when cancelled.
 std::optional<QString> ask_input(QWidget* parent, const QString& caption, const QString& prompt,
                                  const QString& default_text);
+
+// A save-file dialog; nullopt when cancelled.
+std::optional<QString> ask_save_file(QWidget* parent, const QString& caption, const QString& filter);
 
 // Runs a window handler; a failure is shown with its French message
 // (user_message: the program's own text, system failures worded in French).

@@ -1,8 +1,8 @@
 // taviron: the desktop program. `taviron [--home DIR] [--seed N] [--exporter
 // KIND FILE]`: DIR is the program folder holding data/ and sauv/, by default
 // the executable's folder; N makes every random draw of the run come from one
-// repeatable stream; --exporter saves one result chart as PNG or SVG without
-// showing a window, then ends.
+// repeatable stream; --exporter saves one result chart, or a sweep's chart,
+// as PNG, SVG or PDF without showing a window, then ends.
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -14,8 +14,8 @@
 #include <string>
 #include <utility>
 
+#include "gui/exporter.h"
 #include "gui/menu_f.h"
-#include "gui/result_menu.h"
 #include "store/random_source.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +26,23 @@ int main(int argc, char** argv) {
   fs::path home = fs::path(QCoreApplication::applicationDirPath().toStdString());
   std::optional<std::uint64_t> seed;
   QStringList args = QCoreApplication::arguments();
-  std::optional<std::pair<QString, QString>> exporter;
+  taviron::gui::ExportRequest exporter;
+  bool exporting = false;
+  bool export_options = false;
+  // The options of --exporter, by name.
+  auto export_option = [&](const QString& name) -> std::optional<QString>* {
+    const std::pair<const char*, std::optional<QString>*> options[] = {{"--groupes", &exporter.groupes},
+                                                                       {"--taille", &exporter.taille},
+                                                                       {"--theme", &exporter.theme},
+                                                                       {"--x", &exporter.x},
+                                                                       {"--scenario", &exporter.scenario}};
+    for (const auto& [n, field] : options)
+      if (name == QLatin1String(n)) {
+        export_options = true;
+        return field;
+      }
+    return nullptr;
+  };
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--home")) {
       if (i + 1 >= args.size()) {
@@ -48,28 +64,53 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else if (args[i] == QLatin1String("--exporter")) {
-      if (i + 2 >= args.size()) {
-        std::cerr << "L'option --exporter attend un graphique (clients, scenarios, potentiels, nouveaux, "
-                     "historique) et un fichier .png ou .svg\n";
+      // KIND FILE, or balayage DIR FILE.
+      const int words = i + 1 < args.size() && args[i + 1] == QLatin1String("balayage") ? 3 : 2;
+      if (i + words >= args.size()) {
+        std::cerr
+            << "L'option --exporter attend un graphique (" << taviron::gui::kExportKinds
+            << ") et un fichier .png, .svg ou .pdf (balayage : le dossier du balayage, puis le fichier)\n";
         return 2;
       }
-      exporter = std::make_pair(args[i + 1], args[i + 2]);
-      i += 2;
+      exporter.kind = args[i + 1];
+      if (words == 3) exporter.folder = args[i + 2];
+      exporter.file = args[i + words];
+      exporting = true;
+      i += words;
+    } else if (auto* option = export_option(args[i])) {
+      if (i + 1 >= args.size()) {
+        std::cerr << "L'option " << args[i].toStdString() << " attend une valeur\n";
+        return 2;
+      }
+      *option = args[++i];
     } else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
       std::cout
-          << "Usage : taviron [--home DIR] [--seed N] [--exporter GRAPHIQUE FICHIER]\n"
+          << "Usage : taviron [--home DIR] [--seed N] [--exporter GRAPHIQUE FICHIER [OPTIONS]]\n"
              "  --home DIR   dossier du programme (contient data/ et sauv/) ; par défaut celui de "
              "l'exécutable\n"
              "  --exporter GRAPHIQUE FICHIER   enregistre le graphique (clients, scenarios, potentiels, "
-             "nouveaux, historique) en PNG ou SVG sans ouvrir de fenêtre\n";
+             "nouveaux, historique) en PNG, SVG ou PDF (selon l'extension) sans ouvrir de fenêtre\n"
+             "  --exporter balayage DOSSIER FICHIER   le graphique du resume.csv d'un balayage\n"
+             "  options de --exporter :\n"
+             "    --groupes tous|A-B   les groupes de barres A à B (par défaut : tous)\n"
+             "    --taille LxH         la taille de l'image en pixels (par défaut 1280x720, historique "
+             "1280x545)\n"
+             "    --theme ecran|article  l'aspect des fenêtres (par défaut) ou celui d'un article\n"
+             "    --x COLONNE          balayage : la colonne en abscisse (une option qui varie, scenario, ou "
+             "une colonne de dérive)\n"
+             "    --scenario N         balayage : le scénario tracé\n";
       return 0;
     } else {
       std::cerr << "Option inconnue : " << args[i].toStdString() << "\n";
       return 2;
     }
   }
-  if (exporter) {
-    QString error = taviron::gui::export_chart(home, exporter->first, exporter->second);
+  if (export_options && !exporting) {
+    std::cerr << "Les options --groupes, --taille, --theme, --x et --scenario vont avec --exporter\n";
+    return 2;
+  }
+  if (exporting) {
+    QString error = taviron::gui::run_export(home, exporter);
     if (error.isEmpty()) return 0;
     std::cerr << error.toStdString() << "\n";
     return 1;

@@ -1,56 +1,51 @@
 #include "gui/result_chart.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QFileDialog>
+#include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSvgGenerator>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
+#include "gui/chart_picture.h"
 #include "gui/gui_port.h"
+#include "store/errors.h"
 
 namespace taviron::gui {
 
 namespace {
 
-QColor colour_of(const Rgb& c) { return QColor(c.r, c.g, c.b); }
-
 // Light colours are hard to read on the white walls: their value labels are
 // drawn darker.
-QColor label_colour(const Rgb& c) {
-  QColor q = colour_of(c);
-  return q.lightness() > 160 ? q.darker(170) : q;
-}
+QColor label_colour(const QColor& c) { return c.lightness() > 160 ? c.darker(170) : c; }
 
-QFont arial(int pixels, bool bold) {
-  QFont f(QStringLiteral("Arial"));
-  f.setPixelSize(pixels);
-  f.setBold(bold);
-  return f;
-}
-
-QString html_lines(const std::vector<std::string>& lines) {
+QString html_lines(const std::vector<std::string>& lines, bool wrap) {
   QStringList out;
   for (const auto& l : lines) {
     QString text = QString::fromStdString(l).toHtmlEscaped();
     out << (text.trimmed().isEmpty() ? QStringLiteral("&nbsp;") : text);
   }
   // Blanks are part of the captions: kept as they stand.
-  return QStringLiteral("<span style=\"white-space:pre\">") + out.join(QStringLiteral("<br>")) +
-         QStringLiteral("</span>");
+  return QStringLiteral("<span style=\"white-space:") +
+         (wrap ? QStringLiteral("pre-wrap") : QStringLiteral("pre")) + QStringLiteral("\">") +
+         out.join(QStringLiteral("<br>")) + QStringLiteral("</span>");
 }
 
 std::optional<double> number_at(const ChartFigures& f, int row, int column) {
@@ -59,6 +54,9 @@ std::optional<double> number_at(const ChartFigures& f, int row, int column) {
 }
 
 constexpr qreal kBarWidth = 0.8;
+// Room between the plot and the group labels, the labels and the caption,
+// and on each side of the caption.
+constexpr qreal kGap = 6;
 
 }  // namespace
 
@@ -71,47 +69,97 @@ ResultChartView::ResultChartView(QWidget* parent) : QWidget(parent) {
   setObjectName("result_chart");
   setFocusPolicy(Qt::StrongFocus);
   chart_ = new QChart;
-  chart_->setBackgroundBrush(QColor(192, 192, 192));
   chart_->setBackgroundRoundness(0);
-  chart_->setPlotAreaBackgroundBrush(Qt::white);
+  // The background fills the whole picture.
+  chart_->layout()->setContentsMargins(0, 0, 0, 0);
   chart_->setPlotAreaBackgroundVisible(true);
-  chart_->setTitleFont(arial(13, false));
-  chart_->setTitleBrush(QColor(0, 0, 255));
   chart_->legend()->setAlignment(Qt::AlignTop);
   chart_->setLocalizeNumbers(true);
   chart_->setAnimationOptions(QChart::NoAnimation);
+  caption_ = new QGraphicsTextItem(chart_);
+  caption_->setZValue(20);
+  caption_->setDefaultTextColor(Qt::black);
+  QTextOption centred(Qt::AlignHCenter);
+  centred.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  caption_->document()->setDefaultTextOption(centred);
+  caption_->document()->setDocumentMargin(0);
 
   view_ = new QChartView(chart_, this);
   view_->setObjectName("chart_view");
+  view_->setFrameShape(QFrame::NoFrame);
   view_->setRenderHint(QPainter::Antialiasing);
   view_->viewport()->installEventFilter(this);
   view_->installEventFilter(this);
   scroll_ = new QScrollBar(Qt::Horizontal, this);
   scroll_->setObjectName("chart_scroll");
   connect(scroll_, &QScrollBar::valueChanged, this, [this](int v) { show_from(v); });
-  connect(chart_, &QChart::plotAreaChanged, this, [this] { update_labels(); });
+  connect(chart_, &QChart::plotAreaChanged, this, [this] {
+    lay_out_bottom();
+    update_labels();
+  });
 
-  image_action_ = new QAction(QStringLiteral("Enregistrer l'image…"), this);
+  image_action_ = new QAction(QStringLiteral("Image des barres affichées…"), this);
   image_action_->setObjectName("export_image");
-  connect(image_action_, &QAction::triggered, this, &ResultChartView::export_image);
+  connect(image_action_, &QAction::triggered, this, [this] { export_image(false); });
+  image_all_action_ = new QAction(QStringLiteral("Image de toutes les barres…"), this);
+  image_all_action_->setObjectName("export_image_all");
+  connect(image_all_action_, &QAction::triggered, this, [this] { export_image(true); });
   csv_action_ = new QAction(QStringLiteral("Exporter les données (CSV)…"), this);
   csv_action_->setObjectName("export_csv");
   connect(csv_action_, &QAction::triggered, this, &ResultChartView::export_csv);
+  article_action_ = new QAction(QStringLiteral("Présentation article"), this);
+  article_action_->setObjectName("theme_article");
+  article_action_->setCheckable(true);
+  connect(article_action_, &QAction::toggled, this,
+          [this](bool on) { set_theme(on ? ChartTheme::Article : ChartTheme::Ecran); });
   view_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  view_->addAction(image_action_);
-  view_->addAction(csv_action_);
+  view_->addActions({image_action_, image_all_action_, csv_action_, article_action_});
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(view_, 1);
   layout->addWidget(scroll_);
+  apply_look();
 }
+
+void ResultChartView::apply_look() {
+  const ChartLook look = chart_look(theme_);
+  chart_->setBackgroundBrush(look.background);
+  chart_->setPlotAreaBackgroundBrush(look.walls);
+  chart_->setTitleFont(chart_font(look.title_pixels, look.title_bold));
+  chart_->setTitleBrush(look.title_colour);
+  chart_->legend()->setFont(chart_font(look.legend_pixels));
+  caption_->setFont(chart_font(look.axis_title_pixels, figures_.bottom_bold));
+}
+
+void ResultChartView::set_theme(ChartTheme theme) {
+  if (theme == theme_) return;
+  theme_ = theme;
+  {
+    const QSignalBlocker quiet(article_action_);
+    article_action_->setChecked(theme == ChartTheme::Article);
+  }
+  const int first = first_;
+  set_figures(std::move(figures_));
+  show_from(first);
+}
+
+void ResultChartView::set_groups_in_view(int groups) {
+  per_page_ = std::max(1, groups);
+  const int first = first_;
+  set_figures(std::move(figures_));
+  show_from(first);
+}
+
+int ResultChartView::groups_shown() const { return std::max(0, std::min(per_page_, group_count() - first_)); }
 
 void ResultChartView::set_figures(ChartFigures figures) {
   figures_ = std::move(figures);
   for (auto* l : labels_) delete l;
   labels_.clear();
+  for (auto* l : group_labels_) delete l;
+  group_labels_.clear();
   chart_->removeAllSeries();
   for (QAbstractAxis* a : chart_->axes()) {
     chart_->removeAxis(a);
@@ -119,24 +167,27 @@ void ResultChartView::set_figures(ChartFigures figures) {
   }
   sets_.clear();
   label_columns_.clear();
+  apply_look();
+  const ChartLook look = chart_look(theme_);
 
   QString title = QString::fromStdString(figures_.title);
   if (!figures_.extra_title_lines.empty()) {
     std::vector<std::string> lines = {figures_.title};
     lines.insert(lines.end(), figures_.extra_title_lines.begin(), figures_.extra_title_lines.end());
-    title = html_lines(lines);
+    title = html_lines(lines, false);
   }
   chart_->setTitle(title);
 
   // The series once, with as many values as groups in view.
-  const int in_view = std::min(kGroupsPerPage, group_count());
+  const int in_view = std::min(per_page_, group_count());
   series_ = new QBarSeries;
   series_->setBarWidth(kBarWidth);
   double top = 0;
-  for (const SeriesDef& s : figures_.series) {
+  for (std::size_t i = 0; i < figures_.series.size(); ++i) {
+    const SeriesDef& s = figures_.series[i];
     auto* set = new QBarSet(QString::fromStdString(s.title));
-    QColor c = colour_of(s.colour);
-    if (figures_.gradient) {
+    const QColor c = series_colour(theme_, s, static_cast<int>(i));
+    if (figures_.gradient && look.gradient) {
       QLinearGradient g(0, 0, 1, 0);
       g.setCoordinateMode(QGradient::ObjectMode);
       g.setColorAt(0, c.lighter(160));
@@ -147,7 +198,7 @@ void ResultChartView::set_figures(ChartFigures figures) {
       set->setBrush(c);
     }
     set->setPen(QPen(c.darker(200), 0.5));
-    for (int i = 0; i < in_view; ++i) set->append(0.0);
+    for (int g = 0; g < in_view; ++g) set->append(0.0);
     series_->append(set);
     sets_.push_back(set);
     int col = figures_.data.column(s.column);
@@ -157,15 +208,17 @@ void ResultChartView::set_figures(ChartFigures figures) {
   }
   chart_->addSeries(series_);
 
+  // The group labels and the caption are drawn by the view (lay_out_bottom).
   x_axis_ = new QBarCategoryAxis;
-  x_axis_->setTitleFont(arial(12, figures_.bottom_bold));
-  x_axis_->setTitleBrush(Qt::black);
-  x_axis_->setTitleText(html_lines(taviron::caption_lines(figures_.bottom_title)));
+  x_axis_->setLabelsVisible(false);
+  x_axis_->setTitleVisible(false);
   chart_->addAxis(x_axis_, Qt::AlignBottom);
   series_->attachAxis(x_axis_);
+  caption_->setHtml(html_lines(taviron::caption_lines(figures_.bottom_title), true));
   y_axis_ = new QValueAxis;
-  y_axis_->setTitleFont(arial(12, true));
+  y_axis_->setTitleFont(chart_font(look.axis_title_pixels, true));
   y_axis_->setTitleBrush(Qt::black);
+  y_axis_->setLabelsFont(chart_font(look.axis_label_pixels));
   y_axis_->setTitleText(QString::fromUtf8(kLeftAxisTitle));
   y_axis_->setRange(0, top > 0 ? top * 1.15 : 1.0);
   y_axis_->applyNiceNumbers();
@@ -173,25 +226,25 @@ void ResultChartView::set_figures(ChartFigures figures) {
   series_->attachAxis(y_axis_);
 
   scroll_->blockSignals(true);
-  scroll_->setRange(0, std::max(0, group_count() - kGroupsPerPage));
-  scroll_->setPageStep(kGroupsPerPage);
+  scroll_->setRange(0, std::max(0, group_count() - per_page_));
+  scroll_->setPageStep(per_page_);
   scroll_->setValue(0);
   scroll_->blockSignals(false);
-  scroll_->setVisible(group_count() > kGroupsPerPage);
+  scroll_->setVisible(group_count() > per_page_);
   first_ = -1;
   show_from(0);
 }
 
 void ResultChartView::show_from(int first) {
-  first = std::clamp(first, 0, std::max(0, group_count() - kGroupsPerPage));
-  if (first == first_ && !labels_.empty()) return;
+  first = std::clamp(first, 0, std::max(0, group_count() - per_page_));
+  if (first == first_) return;
   first_ = first;
   if (scroll_->value() != first) {
     scroll_->blockSignals(true);
     scroll_->setValue(first);
     scroll_->blockSignals(false);
   }
-  const int in_view = std::min(kGroupsPerPage, group_count() - first);
+  const int in_view = groups_shown();
   const int label_col = figures_.data.column(figures_.label_column);
   // Category names must differ: a repeated label gets zero-width spaces.
   QStringList categories;
@@ -208,18 +261,83 @@ void ResultChartView::show_from(int first) {
   for (std::size_t s = 0; s < sets_.size(); ++s)
     for (int i = 0; i < in_view; ++i)
       sets_[s]->replace(i, number_at(figures_, first + i, label_columns_[s]).value_or(0.0));
+  lay_out_bottom();
   update_labels();
+}
+
+void ResultChartView::lay_out_bottom() {
+  if (laying_out_) return;
+  laying_out_ = true;
+  for (auto* l : group_labels_) delete l;
+  group_labels_.clear();
+  const ChartLook look = chart_look(theme_);
+  const QRectF plot = chart_->plotArea();
+  const QRectF whole = chart_->rect();
+  const int in_view = groups_shown();
+
+  // Group labels: side by side when the widest fits its group, else upright;
+  // upright ones closer than their own height are thinned to every k-th.
+  const QFont font = chart_font(look.axis_label_pixels);
+  const QFontMetricsF metrics(font);
+  const qreal group_width = in_view > 0 ? plot.width() / in_view : plot.width();
+  qreal widest = 0;
+  QStringList texts;
+  const int label_col = figures_.data.column(figures_.label_column);
+  for (int i = 0; i < in_view; ++i) {
+    const int row = first_ + i;
+    texts << (label_col < 0 ? QString::number(row + 1)
+                            : QString::fromStdString(value_text(figures_.data.rows[static_cast<std::size_t>(
+                                  row)][static_cast<std::size_t>(label_col)])));
+    widest = std::max(widest, metrics.horizontalAdvance(texts.back()));
+  }
+  const bool upright = widest + 4 > group_width;
+  const int step =
+      upright ? std::max(1, static_cast<int>(std::ceil((metrics.height() + 2) / group_width))) : 1;
+  const qreal band = in_view == 0 ? 0 : (upright ? widest : metrics.height());
+  for (int i = 0; i < in_view; ++i) {
+    if ((first_ + i) % step != 0) continue;
+    auto* label = new QGraphicsSimpleTextItem(texts[i], chart_);
+    label->setFont(font);
+    label->setBrush(Qt::black);
+    const qreal centre = plot.left() + (i + 0.5) * group_width;
+    const qreal w = metrics.horizontalAdvance(texts[i]);
+    if (upright) {
+      label->setRotation(-90);
+      label->setPos(centre - metrics.height() / 2, plot.bottom() + kGap + w);
+    } else {
+      label->setPos(centre - w / 2, plot.bottom() + kGap);
+    }
+    label->setZValue(20);
+    group_labels_.push_back(label);
+  }
+
+  // The caption, wrapped to the chart's width, under the labels.
+  caption_->setTextWidth(std::max<qreal>(10, whole.width() - 2 * kGap));
+  const qreal caption_top = plot.bottom() + kGap + band + kGap;
+  caption_->setPos(whole.left() + kGap, caption_top);
+  // Room for both below the plot: the chart's bottom margin grows or shrinks
+  // until the caption ends just above the chart's edge.
+  const QMargins m = chart_->margins();
+  const qreal axis_room = whole.bottom() - m.bottom() - plot.bottom();
+  const qreal needed = kGap + band + kGap + caption_->boundingRect().height() + kGap;
+  const int bottom = std::max(0, static_cast<int>(std::ceil(needed - axis_room)));
+  if (!plot.isEmpty() && bottom != m.bottom())
+    chart_->setMargins(QMargins(m.left(), m.top(), m.right(), bottom));
+  laying_out_ = false;
 }
 
 void ResultChartView::update_labels() {
   for (auto* l : labels_) delete l;
   labels_.clear();
   if (!series_ || group_count() == 0) return;
-  const int in_view = std::min(kGroupsPerPage, group_count() - first_);
+  const int in_view = groups_shown();
   const int n = static_cast<int>(sets_.size());
-  const QFont font = arial(11, false);
-  const QFontMetrics metrics(font);
+  const QFont font = chart_font(chart_look(theme_).value_pixels);
+  const QFontMetricsF metrics(font);
+  std::vector<QRectF> taken;
   for (int s = 0; s < n; ++s) {
+    const QColor colour =
+        label_colour(series_colour(theme_, figures_.series[static_cast<std::size_t>(s)], s));
     for (int i = 0; i < in_view; ++i) {
       auto v = number_at(figures_, first_ + i, label_columns_[static_cast<std::size_t>(s)]);
       if (!v) continue;
@@ -227,15 +345,24 @@ void ResultChartView::update_labels() {
       const QPointF top = chart_->mapToPosition(QPointF(centre, *v), series_);
       const QPointF left = chart_->mapToPosition(QPointF(centre - kBarWidth / (2 * n), 0), series_);
       const qreal bar_width = 2 * (top.x() - left.x());
-      auto* label = new QGraphicsSimpleTextItem(QLocale().toString(*v, 'f', 3), chart_);
+      const QString text = QLocale().toString(*v, 'f', 3);
+      const qreal w = metrics.horizontalAdvance(text);
+      const qreal h = metrics.height();
+      // Too narrow even for an upright label: no value on these bars.
+      if (w + 2 > bar_width && h + 1 > bar_width) continue;
+      QRectF box = w + 2 <= bar_width ? QRectF(top.x() - w / 2, top.y() - h - 1, w, h)
+                                      : QRectF(top.x() - h / 2, top.y() - 2 - w, h, w);
+      if (std::any_of(taken.begin(), taken.end(), [&](const QRectF& r) { return r.intersects(box); }))
+        continue;
+      taken.push_back(box);
+      auto* label = new QGraphicsSimpleTextItem(text, chart_);
       label->setFont(font);
-      label->setBrush(label_colour(figures_.series[static_cast<std::size_t>(s)].colour));
-      const QRectF r = label->boundingRect();
-      if (r.width() + 2 <= bar_width) {
-        label->setPos(top.x() - r.width() / 2, top.y() - r.height() - 1);
+      label->setBrush(colour);
+      if (w + 2 <= bar_width) {
+        label->setPos(box.topLeft());
       } else {
         label->setRotation(-90);
-        label->setPos(top.x() - r.height() / 2, top.y() - 2);
+        label->setPos(box.left(), box.bottom());
       }
       label->setZValue(20);
       labels_.push_back(label);
@@ -249,37 +376,31 @@ QStringList ResultChartView::caption_lines() const {
   return out;
 }
 
-bool ResultChartView::save_png(const QString& file) { return view_->grab().save(file, "PNG"); }
-
-bool ResultChartView::save_svg(const QString& file) {
-  QSvgGenerator svg;
-  svg.setFileName(file);
-  svg.setSize(view_->size());
-  svg.setViewBox(QRect(QPoint(0, 0), view_->size()));
-  svg.setTitle(QString::fromStdString(figures_.title));
-  QPainter painter;
-  if (!painter.begin(&svg)) return false;
-  view_->render(&painter);
-  return painter.end();
-}
+void ResultChartView::save_picture(const QString& file) const { write_picture(*chart_, file); }
 
 void ResultChartView::save_csv(const QString& file) const {
   taviron::save_csv(figures_.data, file.toStdString());
 }
 
-void ResultChartView::export_image() {
-  QString file = QFileDialog::getSaveFileName(this, image_action_->text(), QString(),
-                                              QStringLiteral("Image PNG (*.png);;Image SVG (*.svg)"));
-  if (file.isEmpty()) return;
-  bool ok = file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) ? save_svg(file) : save_png(file);
-  if (!ok) show_message(this, QStringLiteral("Impossible d'écrire le fichier ") + file);
+void ResultChartView::export_image(bool all_groups) {
+  const QAction* action = all_groups ? image_all_action_ : image_action_;
+  const auto file = ask_save_file(this, action->text(), picture_filter());
+  if (!file) return;
+  run_guarded(this, [&] {
+    if (!all_groups) return save_picture(*file);
+    export_figures(figures_, ChartExport{std::nullopt, chart_->size().toSize(), theme_}, *file);
+  });
 }
 
 void ResultChartView::export_csv() {
-  QString file = QFileDialog::getSaveFileName(this, csv_action_->text(), QString(),
-                                              QStringLiteral("Données CSV (*.csv)"));
-  if (file.isEmpty()) return;
-  run_guarded(this, [&] { save_csv(file); });
+  const auto file = ask_save_file(this, csv_action_->text(), QStringLiteral("Données CSV (*.csv)"));
+  if (!file) return;
+  run_guarded(this, [&] { save_csv(*file); });
+}
+
+void ResultChartView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  lay_out_bottom();
 }
 
 bool ResultChartView::eventFilter(QObject* watched, QEvent* event) {
@@ -293,7 +414,7 @@ bool ResultChartView::eventFilter(QObject* watched, QEvent* event) {
       }
     } else if (event->type() == QEvent::MouseMove && drag_x_ >= 0) {
       auto* e = static_cast<QMouseEvent*>(event);
-      const qreal group_width = chart_->plotArea().width() / kGroupsPerPage;
+      const qreal group_width = chart_->plotArea().width() / per_page_;
       if (group_width > 0)
         show_from(drag_first_ + static_cast<int>((drag_x_ - e->position().x()) / group_width));
       return true;
@@ -321,10 +442,10 @@ void ResultChartView::keyPressEvent(QKeyEvent* event) {
       show_from(first_ + 1);
       break;
     case Qt::Key_PageUp:
-      show_from(first_ - kGroupsPerPage);
+      show_from(first_ - per_page_);
       break;
     case Qt::Key_PageDown:
-      show_from(first_ + kGroupsPerPage);
+      show_from(first_ + per_page_);
       break;
     case Qt::Key_Home:
       show_from(0);
@@ -339,6 +460,46 @@ void ResultChartView::keyPressEvent(QKeyEvent* event) {
   event->accept();
 }
 
+std::optional<std::pair<int, int>> group_range(const QString& text) {
+  if (text == QLatin1String("tous")) return std::nullopt;
+  const QStringList parts = text.split(QLatin1Char('-'));
+  bool ok_a = false;
+  bool ok_b = false;
+  const int a = parts.size() == 2 ? parts[0].toInt(&ok_a) : 0;
+  const int b = parts.size() == 2 ? parts[1].toInt(&ok_b) : 0;
+  if (!ok_a || !ok_b || a < 1 || b < a)
+    throw UserError("--groupes attend « tous » ou A-B (de la barre A à la barre B, 1 <= A <= B), pas « " +
+                    text.toStdString() + " »");
+  return std::make_pair(a, b);
+}
+
+void export_figures(const ChartFigures& figures, const ChartExport& how, const QString& file) {
+  if (!picture_format(file))
+    throw UserError("Le fichier de l'image doit finir par .png, .svg ou .pdf : " + file.toStdString());
+  const int count = static_cast<int>(figures.data.rows.size());
+  int first = 1;
+  int last = count;
+  if (how.groups) {
+    std::tie(first, last) = *how.groups;
+    if (last > count)
+      throw UserError("--groupes " + std::to_string(first) + "-" + std::to_string(last) +
+                      " : le graphique n'a que " + std::to_string(count) + " groupes de barres");
+  }
+  ResultChartView view;
+  view.setAttribute(Qt::WA_DontShowOnScreen);
+  view.set_theme(how.theme);
+  view.set_figures(figures);
+  view.set_groups_in_view(std::max(1, last - first + 1));
+  view.show_from(first - 1);
+  view.scroll_bar()->hide();
+  view.resize(how.size);
+  view.show();
+  // The chart lays itself out in a few passes: the plot, then the room the
+  // labels and the caption need below it.
+  for (int pass = 0; pass < 4; ++pass) QApplication::processEvents();
+  view.save_picture(file);
+}
+
 ResultChartWindow::ResultChartWindow(QWidget* parent, int fixed_height) : QDialog(parent) {
   setObjectName("result_chart_window");
   view_ = new ResultChartView;
@@ -346,7 +507,10 @@ ResultChartWindow::ResultChartWindow(QWidget* parent, int fixed_height) : QDialo
   tool_bar_->setObjectName("chart_tools");
   tool_bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   tool_bar_->addAction(view_->image_action());
+  tool_bar_->addAction(view_->image_all_action());
   tool_bar_->addAction(view_->csv_action());
+  tool_bar_->addSeparator();
+  tool_bar_->addAction(view_->article_action());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -1,23 +1,15 @@
 #include "gui/result_menu.h"
 
-#include <QApplication>
 #include <QLocale>
-#include <QScrollBar>
 #include <memory>
 
 #include "gui/gui_port.h"
 #include "gui/menu_f.h"
 #include "gui/result_chart.h"
 #include "gui/result_windows.h"
-#include "mainwindow/menu_p.h"
-#include "persistence/save_folders.h"
 #include "results/charts.h"
 #include "results/chemin_p.h"
 #include "store/bd_p.h"
-#include "store/errors.h"
-#include "store/home_lock.h"
-
-namespace fs = std::filesystem;
 
 namespace taviron::gui {
 
@@ -101,40 +93,6 @@ void wire_result_commands(Tmenu_f& menu) {
   for (const auto& [name, kind] : charts) {
     ChartKind k = kind;
     menu.set_command(name, with_store(menu, [&menu, k](Tbd& bd) { show_chart(menu, bd, k); }));
-  }
-}
-
-QString export_chart(const fs::path& home, const QString& kind_name, const QString& file) {
-  auto kind = chart_kind(kind_name.toStdString());
-  if (!kind)
-    return QStringLiteral(
-               "--exporter : clients, scenarios, potentiels, nouveaux ou historique attendu, pas « ") +
-           kind_name + QStringLiteral(" »");
-  const bool svg = file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
-  if (!svg && !file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
-    return QStringLiteral("--exporter : le fichier doit finir par .png ou .svg : ") + file;
-  try {
-    std::error_code ec;
-    const bool existing = fs::exists(home / "data" / "simul.db", ec);
-    HomeLock lock(home / "data", existing ? LockKind::Shared : LockKind::Exclusive);
-    Tbd bd(home);
-    RecordingUserPort port;
-    bd.set_ui(port);
-    startup_store_steps(bd, 1280, existing ? StartupAccess::ReadOnly : StartupAccess::ReadWrite);
-    restore_save_dir(bd);
-    ChartResult r = chart_figures(bd, *kind, decimal_separator());
-    ResultChartView view;
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1280, *kind == ChartKind::Historique ? kHistoryHeight : 720);
-    view.set_figures(std::move(r.chart));
-    view.scroll_bar()->hide();  // the picture is the chart alone, at its first groups
-    view.show();
-    QApplication::processEvents();
-    const bool ok = svg ? view.save_svg(file) : view.save_png(file);
-    if (!ok) return QStringLiteral("Impossible d'écrire le fichier ") + file;
-    return {};
-  } catch (const std::exception& e) {
-    return QString::fromStdString(user_message(e));
   }
 }
 

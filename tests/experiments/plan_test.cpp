@@ -45,6 +45,13 @@ const std::string k_protocol =
 const std::string k_flag = with(R"("structure": {"niveaux": [4]}, "parametres": {"latence": ["oui"]})");
 const std::string k_twice = with(R"("structure": {"niveaux": [4, 4]})");
 const std::string k_items = with(R"("structure": {"niveaux": [4], "nb-repliq": ["5=1,1"]})");
+const std::string k_exponent =
+    with(R"("structure": {"niveaux": [4]}, "requetes": {"zipf-donnees": [0.5, 11]})");
+const std::string k_exponent_text =
+    with(R"("structure": {"niveaux": [4]}, "requetes": {"zipf-clients": ["fort"]})");
+const std::string k_arrivals =
+    with(R"("structure": {"niveaux": [4]}, "requetes": {"arrivees": ["weibull"]})");
+const std::string k_trace = with(R"("structure": {"niveaux": [4]}, "requetes": {"importer": ["t.csv"]})");
 
 INSTANTIATE_TEST_SUITE_P(
     Plans, PlanRefusal,
@@ -61,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{k_flag.c_str(), {"parametres.latence", "oui", "true ou false"}},
         Refusal{k_twice.c_str(), {"structure.niveaux", "4", "deux fois"}},
         Refusal{k_items.c_str(), {"structure.nb-repliq", "5=1,1"}},
+        Refusal{k_exponent.c_str(), {"requetes.zipf-donnees", "11", "un nombre de 0 à 10"}},
+        Refusal{k_exponent_text.c_str(), {"requetes.zipf-clients", "fort"}},
+        Refusal{k_arrivals.c_str(), {"requetes.arrivees", "weibull", "uniforme, poisson"}},
+        Refusal{k_trace.c_str(), {"requetes", "importer"}},
         Refusal{R"({"structure": {"niveaux": [4]}, "simuler": ["cascade", "aleatoire"], "graines": [1]})",
                 {"simuler", "aleatoire"}},
         Refusal{R"({"structure": {"niveaux": [4]}, "simuler": [], "graines": [1]})",
@@ -131,6 +142,21 @@ TEST(PlanExpansion, FlagsFalseAreLeftOutAndListsAcceptSeveralForms) {
   Plan typed =
       parse_plan(R"({"structure": {"niveaux": [4]}, "campagne": {"type": "placements"}, "graines": [1]})");
   EXPECT_EQ(typed.campagne, "placements");
+}
+
+TEST(PlanExpansion, GeneratorChoicesBecomeRequetesOptions) {
+  Plan plan = parse_plan(R"({"structure": {"niveaux": [5]},
+      "requetes": {"moyenne": [20], "zipf-donnees": [0, 0.8, "1,5"], "ecritures": [10, 50], "arrivees": ["poisson"],
+                   "clients-chauds": [4], "part-chaude": [60], "localite": [30]},
+      "simuler": ["cascade"], "graines": [1]})");
+  auto runs = expand_runs(plan);
+  ASSERT_EQ(runs.size(), 6u);
+  // Exponents in their shortest decimal form, a comma read as a point.
+  EXPECT_EQ(plan.options[2].values, (std::vector<std::string>{"0", "0.8", "1.5"}));
+  EXPECT_EQ(runs[5].steps[1],
+            (std::vector<std::string>{"requetes", "--moyenne", "20", "--zipf-donnees", "1.5", "--ecritures",
+                                      "50", "--arrivees", "poisson", "--clients-chauds", "4", "--part-chaude",
+                                      "60", "--localite", "30"}));
 }
 
 }  // namespace

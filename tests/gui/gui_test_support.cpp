@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -88,9 +89,15 @@ void with_modal(const std::function<void()>& open, const std::function<void()>& 
 }
 
 QString save_screenshot(QWidget& widget, const QString& name) {
+  QString file = save_screenshot_path(name);
+  widget.grab().save(file);
+  return file;
+}
+
+QString save_screenshot_path(const QString& name) {
   QDir().mkpath(QStringLiteral(TAVIRON_SCREENSHOT_DIR));
   QString file = QStringLiteral(TAVIRON_SCREENSHOT_DIR) + "/" + name + ".png";
-  widget.grab().save(file);
+  QFile::remove(file);
   return file;
 }
 

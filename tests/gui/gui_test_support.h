@@ -77,5 +77,8 @@ void with_modal(const std::function<void()>& open, const std::function<void()>& 
 
 // Saves a grab of the widget as <screenshots>/<name>.png; returns the file.
 QString save_screenshot(QWidget& widget, const QString& name);
+// The file <screenshots>/<name>.png, for a picture written otherwise (its
+// folder made, an older picture removed).
+QString save_screenshot_path(const QString& name);
 
 }  // namespace taviron::guitest

@@ -21,6 +21,7 @@
 #include <QtTest>
 #include <fstream>
 
+#include "gui/exporter.h"
 #include "gui/gui_port.h"
 #include "gui/menu_f.h"
 #include "gui/result_chart.h"
@@ -248,9 +249,9 @@ class ResultWindowsTest : public QObject {
       QVERIFY(lines[3].contains(QRegularExpression("Brute +\\d+,\\d{3}\\.$")));
       guitest::save_screenshot(w, "chart_moyenne_par_client");
 
-      QVERIFY(v->save_png(out("clients.png")));
+      v->save_picture(out("clients.png"));
       QCOMPARE(QImage(out("clients.png")).size(), v->chart_view()->size());
-      QVERIFY(v->save_svg(out("clients.svg")));
+      v->save_picture(out("clients.svg"));
       QVERIFY(valid_xml(out("clients.svg")));
       v->save_csv(out("clients.csv"));
       auto rows = csv_rows(out("clients.csv"));
@@ -262,11 +263,16 @@ class ResultWindowsTest : public QObject {
         QCOMPARE(rows[static_cast<std::size_t>(r) + 1][0], value_text(figures[0]));
         QCOMPARE(std::stod(rows[static_cast<std::size_t>(r) + 1][2]), value_float(figures[2]));
       }
-      // The toolbar and the context menu carry both exports.
+      // The toolbar and the context menu carry the exports and the look.
       QStringList tools;
-      for (QAction* a : w.tool_bar()->actions()) tools << a->text();
-      QCOMPARE(tools, (QStringList{"Enregistrer l'image…", "Exporter les données (CSV)…"}));
-      QCOMPARE(v->chart_view()->actions().size(), 2);
+      for (QAction* a : w.tool_bar()->actions())
+        if (!a->isSeparator()) tools << a->text();
+      const QStringList expected{"Image des barres affichées…", "Image de toutes les barres…",
+                                 "Exporter les données (CSV)…", "Présentation article"};
+      QCOMPARE(tools, expected);
+      QStringList context;
+      for (QAction* a : v->chart_view()->actions()) context << a->text();
+      QCOMPARE(context, expected);
     });
     QLocale::setDefault(QLocale::c());
   }
@@ -280,8 +286,7 @@ class ResultWindowsTest : public QObject {
       QCOMPARE(legend_titles(v->chart()),
                (QStringList{"Meilleur ancêtre", "Cascade", "Meilleur client", "Pere commun"}));
       QCOMPARE(v->group_count(), 8);
-      auto* axis = v->chart()->axes(Qt::Horizontal).at(0);
-      QVERIFY(axis->titleFont().bold());
+      QVERIFY(v->caption_item()->font().bold());
       guitest::save_screenshot(w, "chart_moyenne_par_scenario");
       v->save_csv(QDir::temp().filePath("unused.csv"));
     });
@@ -348,6 +353,8 @@ class ResultWindowsTest : public QObject {
       QVERIFY(categories);
       QCOMPARE(categories->count(), 6);
       QVERIFY(categories->at(0).contains('-'));
+      QCOMPARE(static_cast<int>(v->group_labels().size()), 6);
+      QCOMPARE(v->group_labels()[0]->text(), categories->at(0));
       v->setFocus();
       QTest::keyClick(v, Qt::Key_Right);
       QCOMPARE(v->first_group(), 1);
@@ -424,12 +431,21 @@ class ResultWindowsTest : public QObject {
     campaign();
     main_.reset();  // the desktop program holds the home
     std::ofstream(home_->path() / "data" / "save_dir.txt") << "result/rowa/1";
-    QCOMPARE(export_chart(home_->path(), "scenarios", out("s.png")), QString());
+    auto exported = [&](const char* kind, const QString& file) {
+      ExportRequest r;
+      r.kind = kind;
+      r.file = file;
+      return run_export(home_->path(), r);
+    };
+    QCOMPARE(exported("scenarios", out("s.png")), QString());
     QCOMPARE(QImage(out("s.png")).size(), QSize(1280, 720));
-    QCOMPARE(export_chart(home_->path(), "historique", out("h.svg")), QString());
+    QCOMPARE(exported("historique", out("h.svg")), QString());
     QVERIFY(valid_xml(out("h.svg")));
-    QVERIFY(!export_chart(home_->path(), "moyennes", out("x.png")).isEmpty());
-    QVERIFY(!export_chart(home_->path(), "clients", out("x.jpg")).isEmpty());
+    QCOMPARE(QImage(out("h.png")).isNull(), true);
+    QCOMPARE(exported("historique", out("h.png")), QString());
+    QCOMPARE(QImage(out("h.png")).size(), QSize(1280, 545));
+    QVERIFY(!exported("moyennes", out("x.png")).isEmpty());
+    QVERIFY(!exported("clients", out("x.jpg")).isEmpty());
     for (QWidget* w : QApplication::topLevelWidgets())
       QVERIFY(!w->isVisible() || w->testAttribute(Qt::WA_DontShowOnScreen));
   }

@@ -11,6 +11,7 @@
 #include "store/errors.h"
 #include "store/grid_tree.h"
 #include "store/messages.h"
+#include "store/option_table.h"
 #include "store/row_batch.h"
 #include "store/value.h"
 #include "workload/requests_p.h"
@@ -41,31 +42,11 @@ void Tdistrib_req_f::load_grids() {
   by_item_client = count_by_item_client(bd_.db());
 }
 
-namespace {
 // Each client's start times grow by 3 on average, and the replayed copy in
 // interrog adds the greatest of them plus one: with 5000 requests per client
 // the replayed times stay within 32767 (the greatest seen lies near 31,800 on
 // 99 clients). suite_req still refuses the rare workload that would not fit.
-constexpr std::int64_t kMaxMean = 5000;
-}  // namespace
-
-std::int64_t Tdistrib_req_f::max_mean() { return kMaxMean; }
-
-namespace {
-
-int whole_field(const std::string& text, const char* caption) {
-  auto n = parse_int(text);
-  if (!n) throw UserError(std::string(kMsgInvalidNumber) + " : « " + caption + " »");
-  return *n;
-}
-
-double decimal_field(const std::string& text, const char* caption) {
-  auto d = parse_decimal(text);
-  if (!d) throw UserError(std::string(kMsgInvalidNumber) + " : « " + caption + " »");
-  return *d;
-}
-
-}  // namespace
+std::int64_t Tdistrib_req_f::max_mean() { return find_option("requetes", "moyenne")->max; }
 
 std::vector<WorkloadClient> workload_clients(Database& db, bool with_ancestors) {
   std::int64_t level = 0;
@@ -114,13 +95,14 @@ void write_client_clocks(Database& db, const std::map<std::string, std::int64_t>
 }
 
 GeneratorChoices Tdistrib_req_f::choices() const {
+  auto option = [](const char* name) -> const OptionDecl& { return *find_option("requetes", name); };
   GeneratorChoices c;
-  c.write_percent = read_only ? 0 : whole_field(writes_text, kCaptionWrites);
-  c.zipf_items = decimal_field(zipf_items_text, kCaptionZipfItems);
-  c.zipf_clients = decimal_field(zipf_clients_text, kCaptionZipfClients);
-  c.hot_clients = whole_field(hot_clients_text, kCaptionHotClients);
-  c.hot_percent = whole_field(hot_share_text, kCaptionHotShare);
-  c.locality_percent = whole_field(locality_text, kCaptionLocality);
+  c.write_percent = read_only ? 0 : checked_integer(option("ecritures"), writes_text);
+  c.zipf_items = checked_decimal(option("zipf-donnees"), zipf_items_text);
+  c.zipf_clients = checked_decimal(option("zipf-clients"), zipf_clients_text);
+  c.hot_clients = checked_integer(option("clients-chauds"), hot_clients_text);
+  c.hot_percent = checked_integer(option("part-chaude"), hot_share_text);
+  c.locality_percent = checked_integer(option("localite"), locality_text);
   c.arrivals = arrivals;
   c.single_item = single_item;
   return c;
@@ -133,9 +115,7 @@ void Tdistrib_req_f::dist_demande() {
 
   Database& db = bd_.db();
   const std::int64_t bound = max_mean();
-  if (*mean < 0 || *mean > bound)
-    throw UserError("Le nombre moyen de requêtes par client doit être compris entre 0 et " +
-                    std::to_string(bound));
+  if (*mean < 0 || *mean > bound) throw UserError(std::string(find_option("requetes", "moyenne")->refusal));
   // Only the hot subtree needs the tree; the other choices need the count.
   const std::vector<WorkloadClient> clients = workload_clients(db, false);
   const int client_count = static_cast<int>(clients.size());

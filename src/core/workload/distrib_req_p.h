@@ -85,9 +85,9 @@ class Tdistrib_req_f {
   // demande, resets Hr of every node to -1 and writes the requests; each
   // client's Hr ends at the start time of its last request.
   void dist_demande();
-  // The choices the fields hold: "Lecture seule" is a write share of 0,
-  // whatever the share field says. Throws UserError naming the field whose
-  // text is not a number; ranges are check_choices' concern.
+  // The choices the fields hold, each checked against its runner option's
+  // declaration (UserError "Nombre invalide" or the option's refusal).
+  // "Lecture seule" is a write share of 0, whatever the share field says.
   GeneratorChoices choices() const;
 
   // The largest mean accepted: start times 3 apart on average, doubled by

@@ -8,7 +8,9 @@
 #include <tuple>
 
 #include "store/errors.h"
+#include "store/option_table.h"
 #include "store/random_source.h"
+#include "store/value.h"
 
 namespace taviron {
 
@@ -56,34 +58,26 @@ std::size_t links_to_common(const WorkloadClient& a, const WorkloadClient& b) {
   return a.ancestors.size() + 1;
 }
 
-// `subject` says what must lie in the bounds, verb included ("Le nombre ...
-// doit être compris").
-[[noreturn]] void refuse_range(const std::string& subject, const std::string& low, const std::string& high) {
-  throw UserError(subject + " entre " + low + " et " + high);
-}
-
-std::string decimal_text(double v) {
-  std::string t = std::to_string(v);
-  t.erase(t.find_last_not_of('0') + 1);
-  if (t.back() == '.') t.pop_back();
-  return t;
+// Refuses a value outside the range of its `requetes` option, with the
+// option's message.
+void within_declared(const char* option, double value) {
+  const OptionDecl& o = *find_option("requetes", option);
+  if (!(value >= static_cast<double>(o.min) && value <= static_cast<double>(o.max)))
+    throw UserError(refusal_text(o, format_float(value)));
 }
 
 }  // namespace
 
 void check_choices(const GeneratorChoices& c, int client_count) {
-  auto percent = [](int p, const char* what) {
-    if (p < 0 || p > 100) refuse_range(what, "0", "100");
-  };
-  percent(c.write_percent, "La part des écritures (%) doit être comprise");
-  percent(c.hot_percent, "La part des requêtes des clients chauds (%) doit être comprise");
-  percent(c.locality_percent, "La probabilité de reprendre la donnée précédente (%) doit être comprise");
-  for (auto [s, what] : {std::pair{c.zipf_items, "L'exposant de Zipf des données doit être compris"},
-                         std::pair{c.zipf_clients, "L'exposant de Zipf des clients doit être compris"}})
-    if (!(s >= 0 && s <= kMaxZipfExponent)) refuse_range(what, "0", decimal_text(kMaxZipfExponent));
-  if (c.hot_clients != 0 && (c.hot_clients < 0 || c.hot_clients > client_count - 1))
-    refuse_range("Le nombre de clients chauds doit être compris", "0",
-                 std::to_string(std::max(0, client_count - 1)) + " (le nombre de clients moins un)");
+  within_declared("ecritures", c.write_percent);
+  within_declared("zipf-donnees", c.zipf_items);
+  within_declared("zipf-clients", c.zipf_clients);
+  within_declared("clients-chauds", c.hot_clients);
+  within_declared("part-chaude", c.hot_percent);
+  within_declared("localite", c.locality_percent);
+  if (c.hot_clients > client_count - 1)
+    throw UserError("Le nombre de clients chauds doit être compris entre 0 et " +
+                    std::to_string(std::max(0, client_count - 1)) + " (le nombre de clients moins un)");
   if (c.hot_clients == 0 && c.hot_percent > 0)
     throw UserError("Une part de requêtes des clients chauds demande un nombre de clients chauds");
   if (c.hot_clients > 0 && c.zipf_clients > 0)

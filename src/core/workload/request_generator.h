@@ -69,13 +69,11 @@ std::vector<DrawnRequest> draw_requests(const GeneratorChoices& choices,
                                         const std::vector<WorkloadClient>& clients, std::int64_t total,
                                         RandomSource& random);
 
-// Refuses, with a UserError naming the choice and its bounds, choices that
-// cannot be drawn over `client_count` clients: a write share, hot share or
-// repeat chance outside 0..100, an exponent outside 0..kMaxZipfExponent, a hot
-// subtree of more than client_count - 1 clients or a hot share without one,
-// Zipf clients with a hot subtree, Zipf items with a single item.
+// Refuses, with a UserError, choices that cannot be drawn over
+// `client_count` clients: a value outside the range its `requetes` option
+// declares (with the option's message), a hot subtree of more than
+// client_count - 1 clients or a hot share without one, Zipf clients with a
+// hot subtree, Zipf items with a single item.
 void check_choices(const GeneratorChoices& choices, int client_count);
-
-inline constexpr double kMaxZipfExponent = 10;
 
 }  // namespace taviron

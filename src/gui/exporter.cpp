@@ -1,0 +1,73 @@
+#include "gui/exporter.h"
+
+#include "gui/chart_picture.h"
+#include "gui/chart_theme.h"
+#include "gui/result_chart.h"
+#include "gui/result_menu.h"
+#include "mainwindow/menu_p.h"
+#include "persistence/save_folders.h"
+#include "results/charts.h"
+#include "store/bd_p.h"
+#include "store/errors.h"
+#include "store/home_lock.h"
+
+namespace fs = std::filesystem;
+
+namespace taviron::gui {
+
+namespace {
+
+constexpr int kHistoryHeight = 545;
+
+ChartTheme theme_of(const ExportRequest& r) {
+  if (!r.theme) return ChartTheme::Ecran;
+  auto t = chart_theme(*r.theme);
+  if (!t) throw UserError("--theme attend ecran ou article, pas « " + r.theme->toStdString() + " »");
+  return *t;
+}
+
+}  // namespace
+
+ChartFigures home_chart(const fs::path& home, ChartKind kind) {
+  std::error_code ec;
+  const bool existing = fs::exists(home / "data" / "simul.db", ec);
+  HomeLock lock(home / "data", existing ? LockKind::Shared : LockKind::Exclusive);
+  Tbd bd(home);
+  RecordingUserPort port;
+  bd.set_ui(port);
+  startup_store_steps(bd, 1280, existing ? StartupAccess::ReadOnly : StartupAccess::ReadWrite);
+  restore_save_dir(bd);
+  return chart_figures(bd, kind, decimal_separator()).chart;
+}
+
+namespace {
+
+void export_result_chart(const fs::path& home, ChartKind kind, const ExportRequest& r) {
+  ChartExport how;
+  how.theme = theme_of(r);
+  how.size =
+      r.taille ? picture_size(*r.taille) : QSize(1280, kind == ChartKind::Historique ? kHistoryHeight : 720);
+  how.groups = r.groupes ? group_range(*r.groupes) : std::nullopt;
+  if (!picture_format(r.file))
+    throw UserError("Le fichier de l'image doit finir par .png, .svg ou .pdf : " + r.file.toStdString());
+  export_figures(home_chart(home, kind), how, r.file);
+}
+
+}  // namespace
+
+QString run_export(const fs::path& home, const ExportRequest& r) {
+  try {
+    if (r.kind != QLatin1String("balayage") && (r.x || r.scenario))
+      throw UserError("--x et --scenario ne valent que pour --exporter balayage");
+    auto kind = chart_kind(r.kind.toStdString());
+    if (!kind)
+      throw UserError(std::string("--exporter : ") + kExportKinds + " attendu, pas « " +
+                      r.kind.toStdString() + " »");
+    export_result_chart(home, *kind, r);
+    return {};
+  } catch (const std::exception& e) {
+    return QString::fromStdString(user_message(e));
+  }
+}
+
+}  // namespace taviron::gui
