@@ -50,11 +50,11 @@ struct Command {
   std::function<int(Tbd&, const Args&, std::ostream& out)> run;
   bool transactional = true;   // run inside one transaction, rolled back on error
   bool read_only = false;      // only reads: a shared lock, start-up writes nothing
-  // Options that make one invocation a reader as read_only does (an export).
-  std::vector<std::string> read_only_with = {};
   bool repairs = false;        // can mend a damaged store: runs after a failed start-up
   std::size_t positional = 0;  // words allowed besides the options ("simuler cascade": 1)
   std::string undone = {};     // what a failure leaves undone, for the runner's last line
+  // Options that make one invocation a reader as read_only does (an export).
+  std::vector<std::string> read_only_with = {};
   // Set for commands that drive other runner invocations and open no store of
   // their own: main runs it instead of `run`, before any lock or store.
   std::function<int(const Args&, std::ostream& out)> run_alone = nullptr;

@@ -338,14 +338,12 @@ TEST_P(GeneratorRefusalTest, RefusesWithItsReasonAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Choices, GeneratorRefusalTest,
     ::testing::Values(
-        RefusalCase{"ShareNotANumber", [](auto& f) { f.writes_text = "moitié"; },
-                    "Nombre invalide"},
+        RefusalCase{"ShareNotANumber", [](auto& f) { f.writes_text = "moitié"; }, "Nombre invalide"},
         RefusalCase{"ShareAbove100", [](auto& f) { f.writes_text = "101"; },
                     "La part des écritures doit être comprise entre 0 et 100 %"},
         RefusalCase{"NegativeExponent", [](auto& f) { f.zipf_items_text = "-0.5"; },
                     "L'exposant de Zipf des données doit être compris entre 0 et 10"},
-        RefusalCase{"ExponentNotADecimal", [](auto& f) { f.zipf_clients_text = "1e2"; },
-                    "Nombre invalide"},
+        RefusalCase{"ExponentNotADecimal", [](auto& f) { f.zipf_clients_text = "1e2"; }, "Nombre invalide"},
         RefusalCase{
             "AllClientsHot", [](auto& f) { f.hot_clients_text = "8"; },
             "Le nombre de clients chauds doit être compris entre 0 et 7 (le nombre de clients moins un)"},
@@ -365,9 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
                       f.zipf_items_text = "1";
                     },
                     "« Une seule donnée » et la loi de Zipf des données ne se combinent pas"},
-        RefusalCase{
-            "LocalityAbove100", [](auto& f) { f.locality_text = "150"; },
-            "La probabilité de reprendre la donnée précédente doit être comprise entre 0 et 100 %"}),
+        RefusalCase{"LocalityAbove100", [](auto& f) { f.locality_text = "150"; },
+                    "La probabilité de reprendre la donnée précédente doit être comprise entre 0 et 100 %"}),
     [](const ::testing::TestParamInfo<RefusalCase>& param_info) {
       return std::string(param_info.param.name);
     });

@@ -41,7 +41,8 @@ std::vector<TraceRow> checked_rows(const CsvFile& csv, const TreeNodes& tree) {
   for (const CsvRecord& r : csv.rows) {
     auto at = [&](int c) -> const std::string& { return r.fields[static_cast<std::size_t>(c)]; };
     auto start = parse_int(at(debut));
-    if (!start) refuse(csv.shown, r.line, "le début " + guillemets(at(debut)) + " n'est pas un nombre entier");
+    if (!start)
+      refuse(csv.shown, r.line, "le début " + guillemets(at(debut)) + " n'est pas un nombre entier");
     if (*start < 0 || *start > kMaxDemandeDebut)
       refuse(csv.shown, r.line,
              "le début " + std::to_string(*start) + " est hors de 0 à " + std::to_string(kMaxDemandeDebut) +
