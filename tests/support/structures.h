@@ -2,6 +2,7 @@
 // and benchmarks that need a realistic grid.
 #pragma once
 
+#include <ostream>
 #include <vector>
 
 namespace taviron {
@@ -16,6 +17,9 @@ struct StructurePlan {
   bool replicas_for_all_items = false;       // items 2..4 get as many replicas per level as item 1
   int view_width = 1280;
 };
+
+// "4 niveaux, répliques 0,1, toutes les données, largeur 1280".
+void PrintTo(const StructurePlan& plan, std::ostream* os);
 
 // Runs the four steps of the structure window on the store.
 void generate_structure(Tbd& bd, const StructurePlan& plan);
