@@ -55,14 +55,15 @@ void export_result_chart(const fs::path& home, ChartKind kind, const ExportReque
 
 }  // namespace
 
+std::string export_kinds() { return chart_words(", ") + ", balayage"; }
+
 QString run_export(const fs::path& home, const ExportRequest& r) {
   try {
     if (r.kind != QLatin1String("balayage") && (r.x || r.scenario))
       throw UserError("--x et --scenario ne valent que pour --exporter balayage");
     auto kind = chart_kind(r.kind.toStdString());
     if (!kind)
-      throw UserError(std::string("--exporter : ") + kExportKinds + " attendu, pas « " +
-                      r.kind.toStdString() + " »");
+      throw UserError("--exporter : " + export_kinds() + " attendu, pas « " + r.kind.toStdString() + " »");
     export_result_chart(home, *kind, r);
     return {};
   } catch (const std::exception& e) {
