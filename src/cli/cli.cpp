@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "store/errors.h"
+#include "store/option_table.h"
 #include "store/random_source.h"
 #include "store/value.h"
 
@@ -57,6 +58,13 @@ std::vector<std::string> Args::values(const std::string& name) const {
   return out;
 }
 
+std::vector<OptionDef> declared_options(std::string_view command) {
+  std::vector<OptionDef> defs;
+  for (const OptionDecl* o : options_of(command))
+    defs.push_back({std::string(o->name), o->type != OptionType::Flag, std::string(o->help)});
+  return defs;
+}
+
 namespace {
 std::vector<Command>& registry() {
   static std::vector<Command> r;
@@ -88,13 +96,6 @@ int int_option(const Args& args, const std::string& name, int fallback) {
   auto n = parse_int(*v);
   if (!n) throw UserError("Nombre invalide");
   return *n;
-}
-
-int bounded_option(const Args& args, const std::string& name, int fallback, int low, int high,
-                   const std::string& message) {
-  int n = int_option(args, name, fallback);
-  if (n < low || n > high) throw UserError(message);
-  return n;
 }
 
 std::uint64_t parse_seed(const std::string& text) {

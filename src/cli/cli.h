@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace taviron {
@@ -55,6 +56,9 @@ struct Command {
   std::function<int(const Args&, std::ostream& out)> run_alone = nullptr;
 };
 
+// The options of a runner command as the option table declares them.
+std::vector<OptionDef> declared_options(std::string_view command);
+
 // Adds a command to the registry; returns true so it can seed a static.
 bool register_command(Command command);
 const std::vector<Command>& commands();
@@ -65,10 +69,6 @@ const std::vector<Command>& commands();
 std::string seconds_text(const std::optional<double>& v);
 
 int int_option(const Args& args, const std::string& name, int fallback);
-// A whole number of the option within [low, high]; refused with `message`
-// (which says the bound) otherwise, with "Nombre invalide" for a non-number.
-int bounded_option(const Args& args, const std::string& name, int fallback, int low, int high,
-                   const std::string& message);
 // A seed: decimal digits only, within 64 bits; UserError otherwise.
 std::uint64_t parse_seed(const std::string& text);
 std::vector<int> int_list(const std::string& text, const std::string& what);

@@ -299,21 +299,10 @@ int run_balayage(const Args& args, std::ostream& out) {
 
 Command balayage_command() {
   Command c{
-      "balayage",
-      "PLAN.json --sortie DIR [--jobs N] [--taches] [--graphique] | --fusion DIR [--graphique]",
+      "balayage", "PLAN.json --sortie DIR [--jobs N] [--taches] [--graphique] | --fusion DIR [--graphique]",
       "Balayage de paramètres : chaque combinaison du plan, pour chaque graine, dans son propre dossier "
       "DIR/runs/<id>/ ; résultats dans DIR/resultats.csv et DIR/resume.csv.",
-      {{"sortie", true, "dossier du balayage"},
-       {"jobs", true, "nombre d'exécutions simultanées (défaut 1)"},
-       {"taches", false, "écrire DIR/taches.txt (une commande par ligne) et DIR/slurm.sh sans rien exécuter"},
-       {"fusion", true, "rassembler les exécutions complètes de DIR dans les deux fichiers CSV"},
-       {"graphique", false,
-        "à la fin, tracer DIR/resume.png (temps moyen par stratégie, intervalles à 95 %) avec le programme "
-        "taviron placé à côté de taviron-cli, sans écran"},
-       {"executer", true, "(ligne de taches.txt) faire une exécution dans ce dossier"},
-       {"graine", true, "(avec --executer) graine de l'exécution"},
-       {"etape", true, "(avec --executer) une commande du programme, répétable"}},
-      nullptr};
+      declared_options("balayage"), nullptr};
   c.transactional = false;
   c.positional = 1;
   c.run_alone = run_balayage;

@@ -137,16 +137,10 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
 
 Command campagne_command() {
   Command c{
-      "campagne",
-      "strategies|placements|changement --dossier N [--max M] [--seuil-cousins H]",
+      "campagne", "strategies|placements|changement --dossier N [--max M] [--seuil-cousins H]",
       "Lance une campagne automatique et sauvegarde chaque scénario (interrog_<n>.db) dans le dossier de "
       "résultats N.",
-      {{"dossier", true, "numéro du dossier de résultats (sous sauv/result/rowa ou vote selon Rowa)"},
-       {"max", true,
-        "réponse à la question du maximum (lectures à changer, ou taux à changer ; défaut : la valeur "
-        "proposée)"},
-       {"seuil-cousins", true, "seuil des cousins du père commun (défaut : la valeur suggérée)"}},
-      run_campagne};
+      declared_options("campagne"), run_campagne};
   // Each scenario commits on its own: a failure keeps the scenarios already saved.
   c.transactional = false;
   c.positional = 1;

@@ -177,13 +177,11 @@ int run_charger(Tbd& bd, const Args& args, std::ostream& out) {
 }
 
 Command sauver_command() {
-  Command c{"sauver",
-            "structure --dossier N | placement1 | placement2 | requetes",
+  Command c{"sauver", "structure --dossier N | placement1 | placement2 | requetes",
             "Sauvegarde la structure dans sauv/struct/N (« Structure »), l'arbre comme placement fixe "
             "(« Placement1 », « Placement2 ») ou les requêtes dans le dossier de sauvegarde courant "
             "(« Sauvegarde »).",
-            {{"dossier", true, "numéro du dossier sous sauv/struct (créé s'il n'existe pas)"}},
-            run_sauver};
+            declared_options("sauver"), run_sauver};
   c.transactional = false;
   c.positional = 1;
   c.undone = "la sauvegarde n'est pas faite";
@@ -191,12 +189,10 @@ Command sauver_command() {
 }
 
 Command charger_command() {
-  Command c{"charger",
-            "structure --dossier CHEMIN | requete FICHIER [--dossier CHEMIN]",
+  Command c{"charger", "structure --dossier CHEMIN | requete FICHIER [--dossier CHEMIN]",
             "Charge une sauvegarde (« Charger structure », CHEMIN sous sauv : struct/3, result/rowa/2) "
             "ou un scénario interrog_<n>.db du dossier de sauvegarde courant (« Charger requête »).",
-            {{"dossier", true, "dossier sous sauv ; pour requete, devient d'abord le dossier de sauvegarde"}},
-            run_charger};
+            declared_options("charger"), run_charger};
   c.transactional = false;
   c.repairs = true;
   c.positional = 2;

@@ -9,6 +9,7 @@
 #include "persistence/bd_files.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
+#include "store/option_table.h"
 #include "store/strategy_table.h"
 #include "strategies/strategy_commands.h"
 
@@ -22,8 +23,8 @@ int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
     throw UserError("--seuil-cousins ne sert qu'à « commun »");
   RunRequest request{{}, true, remplir};
   if (args.value("seuil-cousins"))
-    request.seuil_cousins = bounded_option(args, "seuil-cousins", 0, 0, std::numeric_limits<int>::max(),
-                                           "Le seuil des cousins doit être un nombre entier positif ou nul");
+    request.seuil_cousins =
+        checked_integer(*find_option("simuler", "seuil-cousins"), *args.value("seuil-cousins"));
   CommandResult r = simuler(bd, what, request);
   out << r.strategy << " (" << (bd.settings.Rowa == 0 ? "ROWA" : "Vote majoritaire") << ")";
   if (what == "commun") out << ", seuil des cousins " << bd.ctx.seuil_cousins;
@@ -49,11 +50,9 @@ std::string strategy_alternatives() {
 }
 
 Command simuler_command() {
-  Command c{"simuler",
-            strategy_alternatives() + " [--seuil-cousins H]",
+  Command c{"simuler", strategy_alternatives() + " [--seuil-cousins H]",
             "Lance une stratégie (protocole selon le réglage Rowa) et affiche les temps de réponse moyens.",
-            {{"seuil-cousins", true, "seuil des cousins de « commun » (défaut : la valeur suggérée)"}},
-            run_simuler};
+            declared_options("simuler"), run_simuler};
   c.positional = 1;
   c.undone = "aucun temps de réponse n'est enregistré, les tables restent inchangées";
   return c;

@@ -163,16 +163,11 @@ int run_chemins_sauves(Tbd& bd, const Args& args, std::ostream& out) {
 
 Command stats_command() {
   Command c{
-      "stats",
-      "requetes | clients | scenarios [--potentiels | --nouveaux] | historique [--csv FICHIER]",
+      "stats", "requetes | clients | scenarios [--potentiels | --nouveaux] | historique [--csv FICHIER]",
       "Les fenêtres « Requêtes », « Moyenne par client », « Moyenne par sénario » (tous les clients, "
       "clients potentiels, nouveaux clients potentiels, fichiers interrog_<n>.db du dossier de sauvegarde "
       "courant) et « Historique des requêtes » : tableaux alignés et lignes de légende, ou CSV.",
-      {{"potentiels", false, "scenarios : les requêtes des clients potentiels"},
-       {"nouveaux", false, "scenarios : les requêtes des nouveaux clients potentiels de chaque sénario"},
-       {"csv", true,
-        "écrit les chiffres dans FICHIER (CSV UTF-8, séparateur décimal point) au lieu de les afficher"}},
-      run_stats};
+      declared_options("stats"), run_stats};
   // Only reponse is written (by scenarios), inside the command's transaction.
   c.read_only = true;
   c.positional = 1;
@@ -180,12 +175,10 @@ Command stats_command() {
 }
 
 Command chemins_sauves_command() {
-  Command c{"chemins-sauves",
-            "cascade | client | commun [--csv FICHIER]",
+  Command c{"chemins-sauves", "cascade | client | commun [--csv FICHIER]",
             "« Chemins » : remet l'arbre sauvegardé par la stratégie (remplir _1, _2, _3) et "
             "affiche, pour chaque client, sa destination et son chemin.",
-            {{"csv", true, "écrit les lignes dans FICHIER (CSV UTF-8) au lieu de les afficher"}},
-            run_chemins_sauves};
+            declared_options("chemins-sauves"), run_chemins_sauves};
   c.positional = 1;
   c.undone = "l'arbre courant est resté tel quel";
   return c;

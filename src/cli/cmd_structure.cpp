@@ -90,17 +90,7 @@ Command structure_command() {
       "--niveaux N [--noeuds c1,c2,...] [--repliq 0,1,...] [--repliques R] [--nb-repliq ITEM=n0,n1,...]... "
       "[--taille MB] [--bande-variable] [--largeur PX]",
       "Génère un nouvel arbre (étapes 1 à 4 de « Distribution Noeuds et Répliques »).",
-      {{"niveaux", true, "nombre de niveaux (intermédiaires + clients), 2 à 9"},
-       {"noeuds", true, "nombres de noeuds des niveaux 1, 2, ... (remplacent les valeurs par défaut)"},
-       {"repliq", true, "niveaux marqués « O » pour les répliques initiales (défaut : 0)"},
-       {"repliques", true, "nombre de répliques de la donnée 1 (défaut : le maximum)"},
-       {"nb-repliq", true,
-        "répliques d'une donnée (1 à 4) par niveau, niveau 0 d'abord : ITEM=n0,n1,... ; une fois par donnée "
-        "(pour la donnée 1, remplace la répartition de --repliques)"},
-       {"taille", true, "taille des données en Mo, supérieure à 0 (défaut 1000)"},
-       {"bande-variable", false, "bande passante variable selon le niveau"},
-       {"largeur", true, "largeur de la fenêtre en pixels, 1 à 32811 (défaut 1280)"}},
-      run_structure};
+      declared_options("structure"), run_structure};
   c.repairs = true;
   c.undone = "aucun arbre n'est généré, les tables restent inchangées";
   return c;
@@ -124,11 +114,9 @@ int run_chemins(Tbd& bd, const Args& args, std::ostream& out) {
 }
 
 Command chemins_command() {
-  Command c{"chemins",
-            "[--donnee K]",
+  Command c{"chemins", "[--donnee K]",
             "Recherche la réplique la plus proche de chaque client et affiche son chemin.",
-            {{"donnee", true, "donnée 1 à 4 (défaut 1)"}},
-            run_chemins};
+            declared_options("chemins"), run_chemins};
   c.read_only = true;
   c.undone = "aucun chemin n'est affiché";
   return c;

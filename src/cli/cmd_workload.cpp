@@ -6,6 +6,7 @@
 #include "cli/cli.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
+#include "store/option_table.h"
 #include "store/value.h"
 #include "workload/distrib_req_p.h"
 #include "workload/param_repl_p.h"
@@ -35,14 +36,10 @@ int run_requetes(Tbd& bd, const Args& args, std::ostream& out) {
 }
 
 Command requetes_command() {
-  Command c{"requetes",
-            "--moyenne M [--lecture-seule] [--une-donnee]",
+  Command c{"requetes", "--moyenne M [--lecture-seule] [--une-donnee]",
             "Génère la demande (« Distribuer » de « Distribution des requêtes »), reconstruit la suite des "
             "requêtes, puis la liste des données utilisées.",
-            {{"moyenne", true, "nombre moyen de requêtes par client (défaut 5) ; au plus 5000"},
-             {"lecture-seule", false, "toutes les requêtes sont des lectures"},
-             {"une-donnee", false, "toutes les requêtes portent sur la donnée 1"}},
-            run_requetes};
+            declared_options("requetes"), run_requetes};
   c.undone = "aucune requête n'est générée, les tables restent inchangées";
   return c;
 }
@@ -92,37 +89,23 @@ Command comptes_command() {
 
 TAVIRON_CLI_COMMAND(comptes_command());
 
-int family_index(const std::string& name) {
-  if (name == "strategies") return 0;
-  if (name == "placements") return 1;
-  if (name == "changement") return 2;
-  throw UserError("--famille attend strategies, placements ou changement : " + name);
+// The code of a Choice option of `parametres` for the word given.
+int code_of(const char* option, const std::string& word) {
+  return checked_word(*find_option("parametres", option), word);
 }
 
 int run_parametres(Tbd& bd, const Args& args, std::ostream& out) {
   Tparam_repl_f form(bd);
   form.on_create();
   form.show_controls();
-  if (auto f = args.value("famille")) form.choose_family(family_index(*f));
+  if (auto f = args.value("famille")) form.choose_family(code_of("famille", *f));
   if (auto v = args.value("seuil")) form.leave_edit1(*v);
   if (args.flag("latence")) form.checkbox1 = true;
-  if (auto c = args.value("coherence")) {
-    if (*c == "rowa")
-      form.radio1 = 0;
-    else if (*c == "vote")
-      form.radio1 = 1;
-    else
-      throw UserError("--coherence attend rowa ou vote : " + *c);
-  }
+  if (auto c = args.value("coherence")) form.radio1 = code_of("coherence", *c);
   if (auto e = args.value("ecriture")) {
     if (!form.radio2_enabled)
       throw UserError("« Ecriture \\  clients » n'est pas modifiable pour la famille « Changement »");
-    if (*e == "potentiels")
-      form.radio2 = 0;
-    else if (*e == "tous")
-      form.radio2 = 1;
-    else
-      throw UserError("--ecriture attend potentiels ou tous : " + *e);
+    form.radio2 = code_of("ecriture", *e);
   }
   if (args.flag("ancetre-sans-seuil")) form.checkbox2 = true;
   if (auto t = args.value("taux")) {
@@ -163,16 +146,7 @@ Command parametres_command() {
       "[--famille strategies|placements|changement] [--taux P] [--nb-ecr K]",
       "Règle les paramètres de simulation (valeurs enregistrées, puis options données) et les applique "
       "(« Appliquer » de « Paramètres de Simulation »).",
-      {{"seuil", true, "seuil d'accès des clients potentiels, 0 à 32767"},
-       {"latence", false, "cocher « Latence »"},
-       {"coherence", true, "protocole de cohérence : rowa ou vote"},
-       {"ecriture", true, "clients dont les lectures deviennent des écritures : potentiels ou tous"},
-       {"ancetre-sans-seuil", false, "cocher « Ancêtre sans seuil »"},
-       {"famille", true, "famille de simulation : strategies, placements ou changement"},
-       {"taux", true, "taux du changement en %, 1 à 100 (famille changement ; défaut : le taux enregistré)"},
-       {"nb-ecr", true,
-        "nombre de lectures à changer en écriture, 0 à 32767 (familles strategies et placements)"}},
-      run_parametres};
+      declared_options("parametres"), run_parametres};
   c.undone = "les paramètres ne sont ni enregistrés ni appliqués, les tables restent inchangées";
   return c;
 }

@@ -9,6 +9,7 @@
 #include "campaigns/campaign_frame.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/option_table.h"
 #include "store/strategy_table.h"
 #include "strategies/strategy_commands.h"
 
@@ -60,7 +61,10 @@ Json manifest_header() { return {{"programme", "taviron-cli"}, {"version", TAVIR
 Json describe_home(Database& db) {
   Json settings = Json::object();
   {
-    Statement st = db.prepare("select Seuil, Attente, Rowa, Pot, Seuil_anc, Simul, Prob, Nb_ecr from entete");
+    std::string fields;
+    for (const SettingDecl& s : settings_table())
+      fields += (fields.empty() ? "" : ", ") + std::string(s.field);
+    Statement st = db.prepare("select " + fields + " from entete");
     if (st.step())
       for (int i = 0; i < st.column_count(); ++i)
         settings[st.column_name(i)] = st.column_is_null(i) ? Json(nullptr) : Json(st.column_text(i));

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "store/errors.h"
+#include "store/option_table.h"
 #include "store/strategy_table.h"
 
 namespace taviron::experiments {
@@ -15,42 +16,50 @@ using Json = nlohmann::ordered_json;
 
 enum class Kind { integer, integer_list, choice, flag, item_counts };
 
-// What one option of a runner command accepts.
+// What one option of a runner command accepts: its declaration.
 struct OptionRule {
-  const char* command;
-  const char* name;
+  std::string command;
+  std::string name;
   Kind kind;
   long long min = 0;
   long long max = 0;
   std::vector<std::string> choices = {};
+  int min_item = 1;
 };
 
-constexpr long long kNoMax = 1000000000;
+constexpr long long kNoMax = kUnbounded;
 
+Kind kind_of(OptionType type) {
+  switch (type) {
+    case OptionType::Integer:
+      return Kind::integer;
+    case OptionType::IntegerList:
+      return Kind::integer_list;
+    case OptionType::Choice:
+      return Kind::choice;
+    case OptionType::Flag:
+      return Kind::flag;
+    case OptionType::ItemCounts:
+      return Kind::item_counts;
+    case OptionType::Text:
+      break;
+  }
+  throw StoreError("Option sans règle de plan");
+}
+
+// The options a plan may give, read from the option table.
 const std::vector<OptionRule>& rules() {
-  static const std::vector<OptionRule> r = {
-      {"structure", "niveaux", Kind::integer, 2, 9},
-      {"structure", "noeuds", Kind::integer_list, 1, 99},
-      {"structure", "repliq", Kind::integer_list, 0, 8},
-      {"structure", "repliques", Kind::integer, 1, kNoMax},
-      {"structure", "nb-repliq", Kind::item_counts, 0, 99},
-      {"structure", "taille", Kind::integer, 0, kNoMax},
-      {"structure", "bande-variable", Kind::flag},
-      {"structure", "largeur", Kind::integer, 1, kNoMax},
-      {"requetes", "moyenne", Kind::integer, 0, kNoMax},
-      {"requetes", "lecture-seule", Kind::flag},
-      {"requetes", "une-donnee", Kind::flag},
-      {"parametres", "seuil", Kind::integer, 0, kNoMax},
-      {"parametres", "latence", Kind::flag},
-      {"parametres", "coherence", Kind::choice, 0, 0, {"rowa", "vote"}},
-      {"parametres", "ecriture", Kind::choice, 0, 0, {"potentiels", "tous"}},
-      {"parametres", "ancetre-sans-seuil", Kind::flag},
-      {"parametres", "famille", Kind::choice, 0, 0, {"strategies", "placements", "changement"}},
-      {"parametres", "taux", Kind::integer, 1, 100},
-      {"parametres", "nb-ecr", Kind::integer, 0, kNoMax},
-      {"campagne", "max", Kind::integer, 0, kNoMax},
-      {"campagne", "seuil-cousins", Kind::integer, 0, kNoMax},
-  };
+  static const std::vector<OptionRule> r = [] {
+    std::vector<OptionRule> out;
+    for (const OptionDecl& o : option_table()) {
+      if (!o.in_plan) continue;
+      OptionRule rule{
+          std::string(o.command), std::string(o.name), kind_of(o.type), o.min, o.max, {}, o.min_item};
+      for (const OptionWord& w : o.words) rule.choices.emplace_back(w.word);
+      out.push_back(std::move(rule));
+    }
+    return out;
+  }();
   return r;
 }
 
@@ -92,8 +101,13 @@ std::string accepted(const OptionRule& rule) {
       return join(rule.choices, ", ");
     case Kind::flag:
       return "true ou false";
-    case Kind::item_counts:
-      return "DONNEE=n0,n1,... avec DONNEE 2, 3 ou 4";
+    case Kind::item_counts: {
+      std::vector<std::string> items;
+      for (int k = rule.min_item; k <= 4; ++k) items.push_back(std::to_string(k));
+      std::string last = items.back();
+      items.pop_back();
+      return "DONNEE=n0,n1,... avec DONNEE " + (items.empty() ? last : join(items, ", ") + " ou " + last);
+    }
   }
   return "";
 }
@@ -162,7 +176,7 @@ std::optional<std::string> runner_text(const OptionRule& rule, const Json& v) {
       if (!v.is_string()) return std::nullopt;
       auto s = v.get<std::string>();
       auto eq = s.find('=');
-      if (eq != 1 || (s[0] != '2' && s[0] != '3' && s[0] != '4')) return std::nullopt;
+      if (eq != 1 || s[0] < '0' + rule.min_item || s[0] > '4') return std::nullopt;
       auto counts = number_list(s.substr(2), rule.min, rule.max);
       if (!counts) return std::nullopt;
       return s.substr(0, 2) + *counts;

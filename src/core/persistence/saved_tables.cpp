@@ -7,6 +7,7 @@
 
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/option_table.h"
 #include "store/schema.h"
 
 namespace fs = std::filesystem;
@@ -153,14 +154,7 @@ void check_row_rules(const TableDef& def, const std::vector<Value>& r, std::size
     need_node("Client", true);
     need_dt();
   } else if (def.name == "entete") {
-    need_range("Seuil", kSmallMin, kSmallMax);
-    need_range("Attente", 0, 1);
-    need_range("Rowa", 0, 1);
-    need_range("Pot", -1, 1);
-    need_range("Seuil_anc", 0, 1);
-    need_range("Simul", 0, 2);
-    need_range("Prob", 0, 100);
-    need_range("Nb_ecr", 0, kSmallMax);
+    for (const SettingDecl& s : settings_table()) need_range(s.field, s.min, s.max);
   }
 }
 

@@ -2,6 +2,8 @@
 // and after a load, stored by the parameters window.
 #pragma once
 
+#include <string_view>
+
 namespace taviron {
 
 class Database;
@@ -19,9 +21,16 @@ struct RunSettings {
   bool operator==(const RunSettings&) const = default;
 };
 
+// The settings a new store starts with (the declared defaults).
+RunSettings default_settings();
+// A field of entete as its member holds it (a flag as 0 or 1), and set by
+// name; StoreError for a name that is no field of entete.
+int setting_value(const RunSettings& settings, std::string_view field);
+void set_setting(RunSettings& settings, std::string_view field, int value);
+
 // Reads the row of entete field by field; throws StoreError when there is none.
 RunSettings load_settings(Database& db);
-// Writes the eight fields into the row of entete (creating it if missing).
+// Writes every field into the row of entete (creating it if missing).
 void store_settings(Database& db, const RunSettings& settings);
 
 }  // namespace taviron

@@ -6,6 +6,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "store/migrations.h"
+#include "store/run_settings.h"
 #include "store/strategy_table.h"
 
 namespace taviron {
@@ -159,11 +160,7 @@ std::string column_list(const TableDef& table) {
 }
 
 void ensure_entete_row(Database& db) {
-  if (value_int(db.scalar("select count(*) from entete")) == 0) {
-    db.exec(
-        "insert into entete (Seuil, Attente, Rowa, Pot, Seuil_anc, Simul, Prob, Nb_ecr) "
-        "values (6, 0, 0, 0, 0, 0, 0, 1)");
-  }
+  if (value_int(db.scalar("select count(*) from entete")) == 0) store_settings(db, default_settings());
 }
 
 std::string replica_column(std::string_view data_item) {

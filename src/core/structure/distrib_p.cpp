@@ -7,6 +7,7 @@
 
 #include "store/bd_p.h"
 #include "store/errors.h"
+#include "store/option_table.h"
 
 namespace taviron {
 
@@ -42,7 +43,8 @@ void Tdistrib_f::on_show() { finish_enabled = false; }
 void Tdistrib_f::leave_level_count(const std::string& text) {
   auto n = parse_int(text);
   if (!n) throw UserError(kMsgInvalidNumberLower);
-  if (*n < 2 || *n > 9) throw UserError(kMsgLevelRange);
+  const OptionDecl& niveaux = *find_option("structure", "niveaux");
+  if (*n < niveaux.min || *n > niveaux.max) throw UserError(std::string(niveaux.refusal));
   level_count = *n;
 }
 
@@ -155,15 +157,13 @@ void Tdistrib_f::distribute_replicas() {
 std::string Tdistrib_f::leave_size(const std::string& text) {
   auto n = parse_int(text);
   if (!n) throw UserError(kMsgInvalidNumber);
-  if (*n <= 0) throw UserError(kMsgSizeRange);
-  size_text = std::to_string(*n);
+  size_text = std::to_string(checked_integer(*find_option("structure", "taille"), std::to_string(*n)));
   return size_text;
 }
 
 void check_view_width(int width) {
-  if (width < 1 || width > kMaxViewWidth)
-    throw UserError("La largeur de la fenêtre doit être comprise entre 1 et " +
-                    std::to_string(kMaxViewWidth) + " pixels");
+  const OptionDecl& largeur = *find_option("structure", "largeur");
+  if (width < largeur.min || width > largeur.max) throw UserError(std::string(largeur.refusal));
 }
 
 void Tdistrib_f::set_level_spacing(int niveau, int n) {

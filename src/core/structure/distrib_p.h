@@ -76,7 +76,6 @@ class Tdistrib_f {
 
 // Messages of the structure window.
 inline constexpr const char* kMsgInvalidNumberLower = "nombre invalide";
-inline constexpr const char* kMsgLevelRange = "Le nombre des niveaux doit être compris entre 2 et 9";
 inline constexpr const char* kMsgNodeCount = "le nombre des noeuds doit etre superieur ou egal à ";
 inline constexpr const char* kMsgNodeCountMax = "le nombre des noeuds doit etre inferieur ou egal à 99";
 inline constexpr const char* kMsgReplicaRange =
@@ -89,7 +88,6 @@ inline constexpr int kMaxNodesPerLevel = 99;
 // Widest view a generation accepts: the last client's X, 4 + (width - 48),
 // must fit the small-integer column X (32767).
 inline constexpr int kMaxViewWidth = 32767 - 4 + 48;
-inline constexpr const char* kMsgSizeRange = "La taille des données doit être un nombre de Mo supérieur à 0";
 
 // Refuses (UserError naming the bounds) a view width outside 1..kMaxViewWidth.
 void check_view_width(int width);

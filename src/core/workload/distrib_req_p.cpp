@@ -8,6 +8,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "store/messages.h"
+#include "store/option_table.h"
 #include "store/row_batch.h"
 #include "store/value.h"
 #include "workload/requests_p.h"
@@ -38,15 +39,11 @@ void Tdistrib_req_f::load_grids() {
   by_item_client = count_by_item_client(bd_.db());
 }
 
-namespace {
 // Each client's start times grow by 3 on average, and the replayed copy in
 // interrog adds the greatest of them plus one: with 5000 requests per client
 // the replayed times stay within 32767 (the greatest seen lies near 31,800 on
 // 99 clients). suite_req still refuses the rare workload that would not fit.
-constexpr std::int64_t kMaxMean = 5000;
-}  // namespace
-
-std::int64_t Tdistrib_req_f::max_mean() { return kMaxMean; }
+std::int64_t Tdistrib_req_f::max_mean() { return find_option("requetes", "moyenne")->max; }
 
 void Tdistrib_req_f::dist_demande() {
   auto mean = parse_int(mean_text);
@@ -63,9 +60,7 @@ void Tdistrib_req_f::dist_demande() {
     }
   }
   const std::int64_t bound = max_mean();
-  if (*mean < 0 || *mean > bound)
-    throw UserError("Le nombre moyen de requêtes par client doit être compris entre 0 et " +
-                    std::to_string(bound));
+  if (*mean < 0 || *mean > bound) throw UserError(std::string(find_option("requetes", "moyenne")->refusal));
 
   Transaction tx(db);
   db.exec("delete from demande");

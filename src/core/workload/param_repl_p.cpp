@@ -5,6 +5,7 @@
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/option_table.h"
 #include "store/strategy_table.h"
 #include "store/value.h"
 #include "workload/requests_p.h"
@@ -86,45 +87,36 @@ std::string Tparam_repl_f::checked_whole(const std::string& text, Focus box) {
   return std::to_string(*n);
 }
 
-std::string Tparam_repl_f::checked_count(const std::string& text, Focus box, const char* what) {
+std::string Tparam_repl_f::checked_in_range(const std::string& text, Focus box, const char* option) {
   std::string whole = checked_whole(text, box);
-  int n = std::stoi(whole);
-  if (n < 0 || n > kMaxSmallCount) {
+  const OptionDecl& decl = *find_option("parametres", option);
+  const int n = std::stoi(whole);
+  if (n < decl.min || n > decl.max) {
     focus = box;
-    throw UserError(std::string(what) + " doit être compris entre 0 et " + std::to_string(kMaxSmallCount));
+    throw UserError(std::string(decl.refusal));
   }
   return whole;
 }
 
-namespace {
-constexpr const char* kSeuilName = "Le seuil";
-constexpr const char* kNbEcrName = "Le nombre de lectures à changer en écriture";
-}  // namespace
-
 void Tparam_repl_f::leave_edit1(const std::string& text) {
   edit1 = text;
-  edit1 = checked_count(text, Focus::edit1, kSeuilName);
+  edit1 = checked_in_range(text, Focus::edit1, "seuil");
 }
 
 void Tparam_repl_f::leave_edit2(const std::string& text) {
   edit2 = text;
-  edit2 = checked_count(text, Focus::edit2, kNbEcrName);
+  edit2 = checked_in_range(text, Focus::edit2, "nb-ecr");
 }
 
 void Tparam_repl_f::leave_edit3(const std::string& text) {
   edit3 = text;
-  edit3 = checked_whole(text, Focus::edit3);
-  int n = *parse_int(edit3);
-  if (n < 1 || n > 100) {
-    focus = Focus::edit3;
-    throw UserError(kMsgTauxRange);
-  }
+  edit3 = checked_in_range(text, Focus::edit3, "taux");
 }
 
 bool Tparam_repl_f::appliquer() {
   // Refused before anything is stored: a box that does not hold a whole number.
-  const int seuil = std::stoi(checked_count(edit1, Focus::edit1, kSeuilName));
-  const int nb_ecr = std::stoi(checked_count(edit2, Focus::edit2, kNbEcrName));
+  const int seuil = std::stoi(checked_in_range(edit1, Focus::edit1, "seuil"));
+  const int nb_ecr = std::stoi(checked_in_range(edit2, Focus::edit2, "nb-ecr"));
   const int prob = std::stoi(checked_whole(edit3, Focus::edit3));
   std::optional<std::uint64_t> seed;
   if (!graine.empty()) {

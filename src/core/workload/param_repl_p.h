@@ -103,14 +103,13 @@ class Tparam_repl_f {
 
  private:
   std::string checked_whole(const std::string& text, Focus box);
-  // A whole number that fits its small-integer column (0..32767); otherwise
-  // UserError("<what> doit être compris entre 0 et 32767") with the focus on box.
-  std::string checked_count(const std::string& text, Focus box, const char* what);
+  // A whole number within the range of the `parametres` option that sets
+  // the box's field; otherwise UserError with that option's refusal and the
+  // focus on box.
+  std::string checked_in_range(const std::string& text, Focus box, const char* option);
   Tbd& bd_;
 };
 
-inline constexpr int kMaxSmallCount = 32767;
-inline constexpr const char* kMsgTauxRange = "La valeur doit être > 0 et <=100";
 inline constexpr const char* kMsgGraineInvalide = "Graine invalide : un nombre entier positif ou vide";
 inline constexpr const char* kMsgAucuneRequete = "Aucune requête ne pourra être changée";
 
