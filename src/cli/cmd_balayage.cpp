@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -146,6 +147,37 @@ void write_tasks(const fs::path& dir, const std::vector<RunSpec>& runs, std::ost
   out << "tâches : " << runs.size() << " lignes dans taches.txt, tableau Slurm dans slurm.sh\n";
 }
 
+// The desktop program beside the runner (installed), or in the build tree's
+// gui folder beside the runner's, which draws the sweep's chart.
+fs::path chart_program() {
+  const fs::path here = self_executable().parent_path();
+  const fs::path program = here / "taviron";
+  std::error_code ec;
+  if (fs::is_regular_file(program, ec)) return program;
+  const fs::path built = here.parent_path() / "gui" / "taviron";
+  if (here.filename() == "cli" && fs::is_regular_file(built, ec)) return built;
+  throw UserError(
+      "--graphique : le programme taviron, qui dessine le graphique, est introuvable à côté de "
+      "taviron-cli (" +
+      program.string() + ")");
+}
+
+// DIR/resume.png from DIR/resume.csv, drawn by the desktop program without a
+// display.
+void draw_chart(const fs::path& program, const fs::path& dir, std::ostream& out) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const fs::path picture = dir / "resume.png";
+  ProcessOutcome r =
+      run_captured({program.string(), "--exporter", "balayage", dir.string(), picture.string()});
+  if (r.exit_code != 0) {
+    std::string message = r.err;
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    const auto last = message.rfind('\n');
+    throw UserError("--graphique : " + (last == std::string::npos ? message : message.substr(last + 1)));
+  }
+  out << "graphique : " << picture.string() << "\n";
+}
+
 std::string failure_message(const fs::path& log) {
   std::ifstream in(log, std::ios::binary);
   std::string line, last;
@@ -154,7 +186,8 @@ std::string failure_message(const fs::path& log) {
   return last.empty() ? "aucun message" : last;
 }
 
-int run_sweep(const fs::path& plan_file, const fs::path& dir, int jobs, bool tasks_only, std::ostream& out) {
+int run_sweep(const fs::path& plan_file, const fs::path& dir, int jobs, bool tasks_only,
+              const std::optional<fs::path>& chart, std::ostream& out) {
   const std::string text = read_file(plan_file);
   const Plan plan = experiments::parse_plan(text);
   const std::vector<RunSpec> runs = experiments::expand_runs(plan);
@@ -194,17 +227,19 @@ int run_sweep(const fs::path& plan_file, const fs::path& dir, int jobs, bool tas
   out << "exécutions : " << runs.size() << ", complètes " << m.complete << ", en échec " << failures.size()
       << "\n";
   out << "resultats.csv : " << m.rows << " lignes\n";
+  if (chart) draw_chart(*chart, abs, out);
   ::close(lock);
   return failures.empty() ? 0 : 1;
 }
 
-int run_fusion(const fs::path& dir, std::ostream& out) {
+int run_fusion(const fs::path& dir, const std::optional<fs::path>& chart, std::ostream& out) {
   const Plan plan = experiments::parse_plan(read_file(dir / kPlanCopy));
   const std::vector<RunSpec> runs = experiments::expand_runs(plan);
   Merged m = merge_results(dir, plan, runs);
   out << "exécutions : " << runs.size() << ", complètes " << m.complete << ", incomplètes "
       << runs.size() - m.complete << "\n";
   out << "resultats.csv : " << m.rows << " lignes\n";
+  if (chart) draw_chart(*chart, dir, out);
   return 0;
 }
 
@@ -241,9 +276,17 @@ int run_execute(const fs::path& folder, const Args& args, std::ostream& out) {
 
 int run_balayage(const Args& args, std::ostream& out) {
   if (auto folder = args.value("executer")) return run_execute(fs::absolute(*folder), args, out);
+  // Checked before anything runs: the program that draws it is there.
+  std::optional<fs::path> chart;
+  if (args.flag("graphique")) {
+    if (args.flag("taches"))
+      throw UserError(
+          "--graphique ne va pas avec --taches : tracer après coup avec --fusion DIR --graphique");
+    chart = chart_program();
+  }
   if (auto dir = args.value("fusion")) {
     if (!args.positional().empty()) throw UserError("--fusion DIR ne prend pas de plan");
-    return run_fusion(fs::absolute(*dir), out);
+    return run_fusion(fs::absolute(*dir), chart, out);
   }
   if (args.positional().size() != 1)
     throw UserError("balayage attend un plan : balayage PLAN.json --sortie DIR");
@@ -251,12 +294,12 @@ int run_balayage(const Args& args, std::ostream& out) {
   if (!dir) throw UserError("--sortie DIR est obligatoire");
   int jobs = int_option(args, "jobs", 1);
   if (jobs < 1) throw UserError("--jobs doit être au moins 1");
-  return run_sweep(args.positional()[0], *dir, jobs, args.flag("taches"), out);
+  return run_sweep(args.positional()[0], *dir, jobs, args.flag("taches"), chart, out);
 }
 
 Command balayage_command() {
   Command c{
-      "balayage", "PLAN.json --sortie DIR [--jobs N] [--taches] | --fusion DIR",
+      "balayage", "PLAN.json --sortie DIR [--jobs N] [--taches] [--graphique] | --fusion DIR [--graphique]",
       "Balayage de paramètres : chaque combinaison du plan, pour chaque graine, dans son propre dossier "
       "DIR/runs/<id>/ ; résultats dans DIR/resultats.csv et DIR/resume.csv.",
       declared_options("balayage"), nullptr};

@@ -4,6 +4,7 @@
 #include "gui/chart_theme.h"
 #include "gui/result_chart.h"
 #include "gui/result_menu.h"
+#include "gui/sweep_chart.h"
 #include "mainwindow/menu_p.h"
 #include "persistence/save_folders.h"
 #include "results/charts.h"
@@ -55,14 +56,31 @@ void export_result_chart(const fs::path& home, ChartKind kind, const ExportReque
 
 }  // namespace
 
+std::string export_kinds() { return chart_words(", ") + ", balayage"; }
+
 QString run_export(const fs::path& home, const ExportRequest& r) {
   try {
-    if (r.kind != QLatin1String("balayage") && (r.x || r.scenario))
-      throw UserError("--x et --scenario ne valent que pour --exporter balayage");
+    if (r.kind == QLatin1String("balayage")) {
+      if (r.groupes) throw UserError("--groupes ne vaut pas pour --exporter balayage");
+      std::optional<int> scenario;
+      if (r.scenario) {
+        bool ok = false;
+        scenario = r.scenario->toInt(&ok);
+        if (!ok || *scenario < 0)
+          throw UserError("--scenario attend un numéro de scénario, pas « " + r.scenario->toStdString() +
+                          " »");
+      }
+      const ChartTheme theme = theme_of(r);
+      const QSize size = r.taille ? picture_size(*r.taille) : QSize(1280, 720);
+      export_sweep(fs::path(r.folder.toStdString()),
+                   r.x ? std::optional<std::string>(r.x->toStdString()) : std::nullopt, scenario, theme, size,
+                   r.file);
+      return {};
+    }
+    if (r.x || r.scenario) throw UserError("--x et --scenario ne valent que pour --exporter balayage");
     auto kind = chart_kind(r.kind.toStdString());
     if (!kind)
-      throw UserError(std::string("--exporter : ") + kExportKinds + " attendu, pas « " +
-                      r.kind.toStdString() + " »");
+      throw UserError("--exporter : " + export_kinds() + " attendu, pas « " + r.kind.toStdString() + " »");
     export_result_chart(home, *kind, r);
     return {};
   } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "results/charts.h"
 
@@ -26,7 +27,8 @@ struct ExportRequest {
 };
 
 // The kinds, as the usage lines list them.
-inline constexpr const char* kExportKinds = "clients, scenarios, potentiels, nouveaux, historique, balayage";
+// What --exporter draws: the result charts by name, and the sweep summary.
+std::string export_kinds();
 
 // The figures of the result chart `kind` of the program folder `home`, as
 // the export draws them (read only). Throws UserError or StoreError.

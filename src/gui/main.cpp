@@ -16,6 +16,7 @@
 
 #include "gui/exporter.h"
 #include "gui/menu_f.h"
+#include "results/charts.h"
 #include "store/random_source.h"
 
 namespace fs = std::filesystem;
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
       const int words = i + 1 < args.size() && args[i + 1] == QLatin1String("balayage") ? 3 : 2;
       if (i + words >= args.size()) {
         std::cerr
-            << "L'option --exporter attend un graphique (" << taviron::gui::kExportKinds
+            << "L'option --exporter attend un graphique (" << taviron::gui::export_kinds()
             << ") et un fichier .png, .svg ou .pdf (balayage : le dossier du balayage, puis le fichier)\n";
         return 2;
       }
@@ -88,8 +89,9 @@ int main(int argc, char** argv) {
           << "Usage : taviron [--home DIR] [--seed N] [--exporter GRAPHIQUE FICHIER [OPTIONS]]\n"
              "  --home DIR   dossier du programme (contient data/ et sauv/) ; par défaut celui de "
              "l'exécutable\n"
-             "  --exporter GRAPHIQUE FICHIER   enregistre le graphique (clients, scenarios, potentiels, "
-             "nouveaux, historique) en PNG, SVG ou PDF (selon l'extension) sans ouvrir de fenêtre\n"
+             "  --exporter GRAPHIQUE FICHIER   enregistre le graphique ("
+          << taviron::chart_words(", ")
+          << ") en PNG, SVG ou PDF (selon l'extension) sans ouvrir de fenêtre\n"
              "  --exporter balayage DOSSIER FICHIER   le graphique du resume.csv d'un balayage\n"
              "  options de --exporter :\n"
              "    --groupes tous|A-B   les groupes de barres A à B (par défaut : tous)\n"

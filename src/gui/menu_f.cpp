@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "gui/campaign_menu.h"
 #include "gui/distrib_form.h"
@@ -140,6 +141,7 @@ QAction* Tmenu_f::add_item(QMenu* parent, const char* caption, const char* name)
   a->setObjectName(name);
   QString key = QString::fromLatin1(name);
   connect(a, &QAction::triggered, this, [this, key] { run_command(key); });
+  items_.push_back(key);
   return a;
 }
 
@@ -208,7 +210,16 @@ void Tmenu_f::build_menu() {
 QAction* Tmenu_f::action(const QString& name) const { return findChild<QAction*>(name); }
 
 void Tmenu_f::set_command(const QString& name, std::function<void()> handler) {
+  if (!items_.contains(name))
+    throw std::logic_error("Commande branchée sur un élément de menu inconnu : " + name.toStdString());
   commands_.insert(name, std::move(handler));
+}
+
+QStringList Tmenu_f::unbound_items() const {
+  QStringList out;
+  for (const QString& name : items_)
+    if (!commands_.contains(name)) out.push_back(name);
+  return out;
 }
 
 void Tmenu_f::run_command(const QString& name) {

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QStringList>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -58,7 +59,12 @@ class Tmenu_f : public QMainWindow {
   QAction* action(const QString& name) const;
   // Makes the item named `name` run `handler` (replacing the "not available"
   // message). The handler runs guarded: core failures are shown.
+  // Binds the menu item of that action name; std::logic_error for a name no
+  // item has (a misspelt binding fails where the window is built).
   void set_command(const QString& name, std::function<void()> handler);
+  // The items that no command is bound to (they would answer
+  // kMsgNotAvailable), in menu order.
+  QStringList unbound_items() const;
   // Enables the items that follow Simul.
   void apply_menu_states(const MenuStates& states);
   MenuStates menu_states() const;
@@ -110,6 +116,7 @@ class Tmenu_f : public QMainWindow {
   std::unique_ptr<Tbd> bd_;
   std::unique_ptr<GuiUserPort> port_;
   QHash<QString, std::function<void()>> commands_;
+  QStringList items_;  // action names of the menu items, in menu order
   TreeCanvas* canvas_;
   QScrollArea* scroll_;
   QLabel* static_text_;

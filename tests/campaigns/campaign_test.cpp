@@ -8,6 +8,7 @@
 
 #include "campaigns/Auto_strateg_p.h"
 #include "campaigns/campaign_fixture.h"
+#include "campaigns/campaign_runs.h"
 #include "campaigns/preparer_dossier.h"
 #include "persistence/bd_files.h"
 #include "persistence/table_files.h"
@@ -87,6 +88,40 @@ TEST_F(StrategyCampaign, EveryScenarioFileRepricedFromTheSavedPlacementsGivesIts
           << "scenario " << n << " " << column;
     }
   }
+}
+
+// A scenario file that kept a column of the previous scenario for a request
+// it turned into a write would show the read's time there.
+TEST_F(StrategyCampaign, ARequestTurnedIntoAWriteHasANewTimeInEveryColumn) {
+  port_.answers = {std::string("12")};
+  auto_stratg(bd(), folder(1), 3);
+  std::string cols = "Debut, Client, RW";
+  for (ResultColumn c : campaign_result_columns(CampaignKind::Strategies)) cols += ", " + column_name(c);
+  const auto rows_of = [&](int n) {
+    auto copy = Database::open(results(1) / ("interrog_" + std::to_string(n) + ".db"), OpenMode::ReadOnly);
+    Statement st = copy->prepare("select " + cols + " from interrog order by Debut, Client");
+    std::vector<std::vector<Value>> rows;
+    while (st.step()) {
+      std::vector<Value> row;
+      for (int i = 0; i < st.column_count(); ++i) row.push_back(st.column(i));
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  };
+  int turned = 0;
+  for (int n = 1; n <= 3; ++n) {
+    const auto before = rows_of(n - 1), after = rows_of(n);
+    ASSERT_EQ(before.size(), after.size()) << "scenario " << n;
+    for (std::size_t r = 0; r < after.size(); ++r) {
+      if (value_text(before[r][2]) != "0" || value_text(after[r][2]) != "1") continue;
+      ++turned;
+      for (std::size_t c = 3; c < after[r].size(); ++c)
+        EXPECT_NE(value_text(before[r][c]), value_text(after[r][c]))
+            << "scenario " << n << ", request " << value_text(after[r][0]) << " of client "
+            << value_text(after[r][1]) << ": column " << c - 3 << " kept the time of scenario " << n - 1;
+    }
+  }
+  EXPECT_EQ(turned, 12) << "the campaign turns 12 reads into writes";
 }
 
 TEST_F(StrategyCampaign, RowsOfItemsWithoutChangeKeepTheirValues) {

@@ -8,6 +8,7 @@
 
 #include "store/database.h"
 #include "support/fixtures.h"
+#include "support/golden.h"
 
 namespace taviron::test {
 namespace {
@@ -78,9 +79,7 @@ std::string run_experiment(const TempHome& home) {
 TEST(CampagneCli, SeededExperimentMatchesTheTranscriptAndRepeats) {
   TempHome home, again;
   std::string transcript = run_experiment(home);
-  const auto expected_file = fs::path(TAVIRON_TEST_DATA) / "campagne_cli_scenario.txt";
-  if (std::getenv("TAVIRON_UPDATE_EXPECTED")) std::ofstream(expected_file, std::ios::binary) << transcript;
-  EXPECT_EQ(transcript, read_text(expected_file));
+  test::expect_golden(transcript, "campagne_cli_scenario.txt");
 
   EXPECT_EQ(run_experiment(again), transcript);
   for (const char* dir : {"rowa/1", "rowa/2", "vote/3", "rowa/4"}) {

@@ -11,6 +11,7 @@
 #include "store/database.h"
 #include "store/migrations.h"
 #include "support/fixtures.h"
+#include "support/golden.h"
 
 namespace taviron {
 namespace {
@@ -63,8 +64,7 @@ TEST(EarlierHome, OpensWithEveryRowAndRunsAsTheEarlierBuildDid) {
     }
   }
   transcript = without_clock_lines(transcript);
-  const fs::path expected = fs::path(TAVIRON_TEST_DATA) / "home_v1.expected";
-  EXPECT_EQ(transcript, test::read_text(expected));
+  test::expect_golden(transcript, "home_v1.expected");
 }
 
 }  // namespace

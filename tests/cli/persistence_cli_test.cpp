@@ -7,6 +7,7 @@
 
 #include "persistence/table_files.h"
 #include "support/fixtures.h"
+#include "support/golden.h"
 
 namespace fs = std::filesystem;
 
@@ -57,7 +58,7 @@ TEST(PersistenceCli, SeededSessionMatchesTheTranscript) {
   t += step(h, {"charger", "requete", "interrog_2.db"});
   t += step(h, {"charger", "requete", "../12/interrog_2.db"});
   t += step(h, {"charger", "requete", "interrog_9.db", "--dossier", "struct/12"});
-  EXPECT_EQ(read_text(fs::path(TAVIRON_TEST_DATA) / "persistence_cli.expected"), t) << t;
+  expect_golden(t, "persistence_cli.expected");
 }
 
 }  // namespace

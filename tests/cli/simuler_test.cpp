@@ -9,6 +9,7 @@
 
 #include "store/database.h"
 #include "support/fixtures.h"
+#include "support/golden.h"
 
 namespace taviron {
 namespace {
@@ -71,9 +72,7 @@ TEST(SimulerCli, SeededScenarioMatchesExpectedOutput) {
   EXPECT_EQ(missing.exit_code, 0) << "a missing placement file shows its message and prices distrib";
   EXPECT_NE(missing.err.find("db"), std::string::npos);
 
-  std::filesystem::path expected = std::filesystem::path(TAVIRON_TEST_DATA) / "simuler_expected.txt";
-  if (std::getenv("TAVIRON_UPDATE_EXPECTED")) std::ofstream(expected, std::ios::binary) << out;
-  EXPECT_EQ(out, test::read_text(expected));
+  test::expect_golden(out, "simuler_expected.txt");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "persistence/bd_files.h"
 #include "persistence/table_files.h"
 #include "support/fixtures.h"
+#include "support/golden.h"
 
 namespace fs = std::filesystem;
 
@@ -84,9 +85,7 @@ TEST(StatsCli, SeededSessionMatchesTheTranscript) {
   // The transcript names the temporary folder "H".
   std::string folder = h.string();
   for (std::size_t p; (p = t.find(folder)) != std::string::npos;) t.replace(p, folder.size(), "H");
-  fs::path expected = fs::path(TAVIRON_TEST_DATA) / "stats_cli.expected";
-  if (std::getenv("TAVIRON_UPDATE_EXPECTED")) std::ofstream(expected, std::ios::binary) << t;
-  EXPECT_EQ(t, read_text(expected));
+  expect_golden(t, "stats_cli.expected");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "store/database.h"
 #include "support/fixtures.h"
+#include "support/golden.h"
 
 namespace taviron {
 namespace {
@@ -119,7 +120,7 @@ TEST(StructureCli, SeededScenarioGivesTheCheckedInPaths) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     out += "donnee " + std::string(item) + "\n" + r.out;
   }
-  EXPECT_EQ(out, test::read_text(std::filesystem::path(TAVIRON_TEST_DATA) / "structure_chemins_seed7.txt"));
+  test::expect_golden(out, "structure_chemins_seed7.txt");
 }
 
 }  // namespace

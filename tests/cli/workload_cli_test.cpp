@@ -4,6 +4,7 @@
 
 #include "store/schema.h"
 #include "support/fixtures.h"
+#include "support/golden.h"
 
 namespace taviron::test {
 namespace {
@@ -28,12 +29,7 @@ TEST(WorkloadCli, SeededScenarioMatchesTheExpectedOutput) {
     ASSERT_EQ(r.exit_code, 0) << step[0] << ": " << r.err;
     transcript += "$ " + step[0] + "\n" + r.out;
   }
-  const auto expected_file = std::filesystem::path(TAVIRON_TEST_DATA) / "workload_cli_scenario.txt";
-  std::string expected = read_text(expected_file);
-  if (transcript != expected) {
-    std::ofstream(std::filesystem::temp_directory_path() / "workload_cli_scenario.actual.txt") << transcript;
-  }
-  EXPECT_EQ(transcript, expected);
+  test::expect_golden(transcript, "workload_cli_scenario.txt");
 }
 
 struct Refusal {

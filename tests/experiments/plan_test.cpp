@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <set>
 
 #include "store/errors.h"
@@ -15,6 +17,19 @@ struct Refusal {
   const char* plan;
   std::vector<std::string> expected;  // pieces the message must hold
 };
+
+void PrintTo(const Refusal& r, std::ostream* os) {
+  *os << r.plan << " refused with";
+  for (const auto& piece : r.expected) *os << " « " << piece << " »";
+}
+
+// The case's name: its first expected piece, letters and digits only.
+std::string refusal_name(const ::testing::TestParamInfo<Refusal>& info) {
+  std::string name;
+  for (char c : info.param.expected.empty() ? std::string("sans_message") : info.param.expected.front())
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  return name + "_" + std::to_string(info.index);
+}
 
 class PlanRefusal : public ::testing::TestWithParam<Refusal> {};
 
@@ -88,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"campagne", "hasard"}},
         Refusal{
             R"({"structure": {"niveaux": [4]}, "campagne": {"type": "strategies", "max": [-1]}, "graines": [1]})",
-            {"campagne.max", "-1"}}));
+            {"campagne.max", "-1"}}),
+    refusal_name);
 
 TEST(PlanExpansion, EveryCombinationTimesEverySeedInPlanOrder) {
   Plan plan = parse_plan(R"({"structure": {"niveaux": [4, 5], "repliq": ["0,1,2"], "bande-variable": [true]},

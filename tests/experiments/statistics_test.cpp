@@ -17,6 +17,8 @@ struct Quantile {
   double t;
 };
 
+void PrintTo(const Quantile& q, std::ostream* os) { *os << "t(" << q.p << ", " << q.df << ") = " << q.t; }
+
 class StudentQuantile : public ::testing::TestWithParam<Quantile> {};
 
 TEST_P(StudentQuantile, MatchesTheTables) {

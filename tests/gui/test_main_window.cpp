@@ -10,12 +10,14 @@
 #include <QScrollBar>
 #include <QtTest>
 #include <fstream>
+#include <stdexcept>
 
 #include "gui/gui_port.h"
 #include "gui/menu_f.h"
 #include "gui/node_panel.h"
 #include "gui/tree_canvas.h"
 #include "gui_test_support.h"
+#include "mainwindow/menu_p.h"
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "structure/distrib_p.h"
@@ -230,6 +232,19 @@ class MainWindowTest : public QObject {
     w.action("Param_simul")->trigger();
     QVERIFY(ran);
     QVERIFY(dialogs.messages.isEmpty());
+  }
+
+  void every_menu_item_has_its_command_and_every_binding_its_item() {
+    guitest::RecordedDialogs dialogs;
+    guitest::Home home;
+    Tmenu_f w(home.path());
+    QVERIFY(w.startup());
+    const QStringList unbound = w.unbound_items();
+    QVERIFY2(unbound.isEmpty(), qPrintable("items without a command: " + unbound.join(", ")));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, w.set_command("Param_simulation", [] {}));
+    for (const taviron::MenuStateItem& item : taviron::kMenuStateItems)
+      for (const char* name : item.actions)
+        if (name) QVERIFY2(w.action(QString::fromLatin1(name)) != nullptr, name);
   }
 
   void help_page_is_shipped() {

@@ -15,15 +15,22 @@ using Set = std::set<std::string>;
 class PlacementTest : public test::StrategyTest {};
 
 TEST_F(PlacementTest, CascadeFallsOneLevelPerSeuilRequests) {
+  // Seuil is 5: a client climbs (requests - 1) / 5 levels, so the rows on
+  // each side of a multiple of Seuil show where the division rounds.
   struct Case {
+    const char* name;
     int requests;
     Set expected;
   };
-  const Case cases[] = {{12, {"01", "11", "21"}},
-                        {6, {"01", "11"}},
-                        {26, {"01", "11", "21", "31"}},
-                        {5, {"01"}},
-                        {500, {"01", "11", "21", "31"}}};
+  const Case cases[] = {{"at Seuil, not potential", 5, {"01"}},
+                        {"just above Seuil", 6, {"01", "11"}},
+                        {"at twice Seuil", 10, {"01", "11"}},
+                        {"just above twice Seuil", 11, {"01", "11", "21"}},
+                        {"between", 12, {"01", "11", "21"}},
+                        {"at three times Seuil", 15, {"01", "11", "21"}},
+                        {"just above three times Seuil", 16, {"01", "11", "21", "31"}},
+                        {"far above, stops below the root", 26, {"01", "11", "21", "31"}},
+                        {"hundreds", 500, {"01", "11", "21", "31"}}};
   for (const Case& c : cases) {
     db().exec("delete from demande; delete from interrog;");
     add("41", "2", c.requests);
@@ -31,7 +38,7 @@ TEST_F(PlacementTest, CascadeFallsOneLevelPerSeuilRequests) {
     finish_workload();
     if (value_int(db().scalar("select count(*) from client_pot")) == 0) add("46", "1", 10), finish_workload();
     simuler_cascade(bd());
-    EXPECT_EQ(holders("D2"), c.expected) << c.requests << " requests";
+    EXPECT_EQ(holders("D2"), c.expected) << c.name << ": " << c.requests << " requests of client 41";
   }
 }
 

@@ -99,6 +99,15 @@ std::vector<std::string> dump_store(const std::filesystem::path& home) {
   return out;
 }
 
+void PrintTo(const TreeNode& node, std::ostream* os) {
+  *os << node.noeud << "<-" << node.pere << " bande " << node.bande << " D:";
+  for (std::size_t i = 0; i < node.d.size(); ++i) *os << (i ? "," : "") << node.d[i];
+}
+
+void PrintTo(const CliResult& result, std::ostream* os) {
+  *os << "exit " << result.exit_code << "\n-- stdout --\n" << result.out << "-- stderr --\n" << result.err;
+}
+
 CliResult run_cli(const std::vector<std::string>& args) {
   TempHome scratch;
   std::string cmd = quote(TAVIRON_CLI_PATH);

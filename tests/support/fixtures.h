@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct TreeNode {
   std::vector<int> d = {-1, -1, -1, -1};
 };
 
+// "21<-1 bande 100 D:0,-1,-1,-1": a node as a failing test names it.
+void PrintTo(const TreeNode& node, std::ostream* os);
+
 // Writes the nodes into distrib (Ordre in the given order) and one niveau row
 // per level up to client_level. Replaces what the tables held.
 void write_tree(Database& db, const std::vector<TreeNode>& nodes, int client_level);
@@ -57,6 +61,8 @@ struct CliResult {
   std::string err;
 };
 CliResult run_cli(const std::vector<std::string>& args);
+// The exit code, then standard output and error, as a failing test shows a run.
+void PrintTo(const CliResult& result, std::ostream* os);
 
 // One invocation on `home` as a transcript shows it: "$" and the words after
 // --home, the standard output, each line of standard error marked "! "

@@ -24,4 +24,12 @@ void generate_structure(Tbd& bd, const StructurePlan& plan) {
   form.finish();
 }
 
+void PrintTo(const StructurePlan& plan, std::ostream* os) {
+  *os << plan.levels << " niveaux, répliques ";
+  for (std::size_t i = 0; i < plan.replicated_levels.size(); ++i)
+    *os << (i ? "," : "") << plan.replicated_levels[i];
+  *os << (plan.replicas_for_all_items ? ", toutes les données" : ", donnée 1") << ", largeur "
+      << plan.view_width;
+}
+
 }  // namespace taviron::test

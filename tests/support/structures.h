@@ -2,6 +2,7 @@
 // and benchmarks that need a realistic grid.
 #pragma once
 
+#include <ostream>
 #include <vector>
 
 namespace taviron {
@@ -17,6 +18,9 @@ struct StructurePlan {
   int view_width = 1280;
   bool variable_bandwidth = false;  // "bande variable"
 };
+
+// "4 niveaux, répliques 0,1, toutes les données, largeur 1280".
+void PrintTo(const StructurePlan& plan, std::ostream* os);
 
 // Runs the four steps of the structure window on the store.
 void generate_structure(Tbd& bd, const StructurePlan& plan);

@@ -91,7 +91,12 @@ TEST_P(DrawOrderTest, DrawsClientGapKindItemInThatOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Boxes, DrawOrderTest,
                          ::testing::Values(DrawCase{false, false}, DrawCase{true, false},
-                                           DrawCase{false, true}, DrawCase{true, true}));
+                                           DrawCase{false, true}, DrawCase{true, true}),
+                         [](const ::testing::TestParamInfo<DrawCase>& param_info) {
+                           return std::string(param_info.param.read_only ? "LectureSeule"
+                                                                         : "LecturesEcritures") +
+                                  (param_info.param.single_item ? "UneDonnee" : "QuatreDonnees");
+                         });
 
 TEST_F(DistribReqTest, BothBoxesGiveReadsOfItemOneAndClosingListsOnlyItemOne) {
   write_two_level_tree(db(), 8);

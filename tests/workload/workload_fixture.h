@@ -44,6 +44,11 @@ struct Req {
   auto operator<=>(const Req&) const = default;
 };
 
+// "(12, 0, 31, 2)": a request as a failing comparison shows it.
+inline void PrintTo(const Req& r, std::ostream* os) {
+  *os << "(" << r.debut << ", " << r.rw << ", " << r.client << ", " << r.dt << ")";
+}
+
 inline void insert_requests(Database& db, const char* table, const std::vector<Req>& rows) {
   std::string sql = std::string("insert into ") + table + " (Debut, RW, Client, Dt) values (?, ?, ?, ?)";
   for (const auto& r : rows) db.exec(sql, {r.debut, r.rw, r.client, r.dt});

@@ -1,7 +1,7 @@
 // Tappli_rowa_f: the ROWA cost model as store procedures on the current item
 // (cur_data_col): pair costs into maj, client costs into distrib, response
-// times into interrog. Called by tests and anything that prices the tables
-// as they stand; the strategy runs price in memory (cost_model).
+// times into interrog. The reference the in-memory pricing of the runs
+// (cost_model) is checked against; see store_costs.h for the contract.
 #pragma once
 
 #include <string>

@@ -7,12 +7,25 @@
 
 namespace taviron {
 
+const std::vector<ChartName>& chart_names() {
+  static const std::vector<ChartName> names = {{"clients", ChartKind::Clients},
+                                               {"scenarios", ChartKind::Scenarios},
+                                               {"potentiels", ChartKind::Potentiels},
+                                               {"nouveaux", ChartKind::Nouveaux},
+                                               {"historique", ChartKind::Historique}};
+  return names;
+}
+
+std::string chart_words(std::string_view separator) {
+  std::string out;
+  for (const ChartName& c : chart_names())
+    out += (out.empty() ? "" : std::string(separator)) + std::string(c.name);
+  return out;
+}
+
 std::optional<ChartKind> chart_kind(std::string_view name) {
-  if (name == "clients") return ChartKind::Clients;
-  if (name == "scenarios") return ChartKind::Scenarios;
-  if (name == "potentiels") return ChartKind::Potentiels;
-  if (name == "nouveaux") return ChartKind::Nouveaux;
-  if (name == "historique") return ChartKind::Historique;
+  for (const ChartName& c : chart_names())
+    if (c.name == name) return c.kind;
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "results/figures.h"
 
@@ -14,6 +15,15 @@ namespace taviron {
 class Tbd;
 
 enum class ChartKind { Clients, Scenarios, Potentiels, Nouveaux, Historique };
+
+// The charts by name, in the order help texts list them.
+struct ChartName {
+  std::string_view name;
+  ChartKind kind;
+};
+const std::vector<ChartName>& chart_names();
+// The names joined by separator: "clients, scenarios, ...".
+std::string chart_words(std::string_view separator);
 
 // The kind named by `name`; nullopt for any other name.
 std::optional<ChartKind> chart_kind(std::string_view name);

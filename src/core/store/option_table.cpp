@@ -380,6 +380,9 @@ std::vector<OptionDecl> make_options() {
        "écrire DIR/taches.txt (une commande par ligne) et DIR/slurm.sh sans rien exécuter"},
       {"balayage", "fusion", T::Text,
        "rassembler les exécutions complètes de DIR dans les deux fichiers CSV"},
+      {"balayage", "graphique", T::Flag,
+       "à la fin, tracer DIR/resume.png (temps moyen par stratégie, intervalles à 95 %) avec le programme "
+       "taviron placé à côté de taviron-cli, sans écran"},
       {"balayage", "executer", T::Text, "(ligne de taches.txt) faire une exécution dans ce dossier"},
       {"balayage", "graine", T::Text, "(avec --executer) graine de l'exécution"},
       {"balayage",

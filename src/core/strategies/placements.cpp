@@ -6,6 +6,7 @@
 #include "store/bd_p.h"
 #include "store/errors.h"
 #include "store/schema.h"
+#include "store/strategy_table.h"
 #include "strategies/brute_p.h"
 #include "strategies/casc_p.h"
 #include "strategies/clt_p.h"
@@ -34,6 +35,9 @@ std::vector<PotCount> pot_counts(RunFrame& frame) {
   return out;
 }
 
+// The result column the strategy table gives the strategy.
+std::string column_of(std::string_view runner) { return std::string(find_strategy(runner)->column); }
+
 }  // namespace
 
 bool Tcasc_f::placer_cascade(RunFrame& frame, int seuil) {
@@ -57,7 +61,7 @@ bool Tcasc_f::placer_cascade(RunFrame& frame, int seuil) {
 
 RunOutcome Tcasc_f::proceder(RunFrame& frame, int seuil) {
   return run_items(
-      frame, [seuil](RunFrame& f) { return placer_cascade(f, seuil); }, "Repcas", false);
+      frame, [seuil](RunFrame& f) { return placer_cascade(f, seuil); }, column_of("cascade"), false);
 }
 
 bool Tclt_f::placer_client(RunFrame& frame) {
@@ -69,7 +73,7 @@ bool Tclt_f::placer_client(RunFrame& frame) {
 
 RunOutcome Tclt_f::proceder(RunFrame& frame) {
   return run_items(
-      frame, [](RunFrame& f) { return placer_client(f); }, "Repcli", false);
+      frame, [](RunFrame& f) { return placer_client(f); }, column_of("client"), false);
 }
 
 int suggested_seuil_cousins(Database& db, int seuil) {
@@ -174,7 +178,8 @@ bool Tcommun_f::placer_commun(RunFrame& frame, int seuil_cousins) {
 
 RunOutcome Tcommun_f::proceder(RunFrame& frame, int seuil_cousins) {
   return run_items(
-      frame, [seuil_cousins](RunFrame& f) { return placer_commun(f, seuil_cousins); }, "Repper", false);
+      frame, [seuil_cousins](RunFrame& f) { return placer_commun(f, seuil_cousins); }, column_of("commun"),
+      false);
 }
 
 RunOutcome Tbrute_f::proceder(RunFrame& frame, const std::string& column) {
