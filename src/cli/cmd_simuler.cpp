@@ -1,5 +1,6 @@
 // `simuler STRATEGIE`: the strategy and placement menu commands, with the
 // protocol of the stored Rowa setting; prints the average response times.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <limits>
@@ -19,7 +20,9 @@ namespace {
 int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
   if (args.positional().size() != 1) throw UserError("simuler attend une stratégie : " + strategy_words());
   const std::string& what = args.positional()[0];
-  if (args.value("seuil-cousins") && what != "commun")
+  const OptionDecl& cousins = *find_option("simuler", "seuil-cousins");
+  if (args.value("seuil-cousins") &&
+      std::find(cousins.only_with.begin(), cousins.only_with.end(), what) == cousins.only_with.end())
     throw UserError("--seuil-cousins ne sert qu'à « commun »");
   RunRequest request{{}, true, remplir};
   if (args.value("seuil-cousins"))
