@@ -53,6 +53,7 @@ void record_version(Database& db, int version) {
 const std::vector<MigrationStep>& migration_steps() {
   static const std::vector<MigrationStep> steps = {
       {1, "les tables telles qu'avant le numéro de version", {}, {}},
+      {2, "la colonne de résultats Repopt (l'optimum des petits arbres)", {{"", "Repopt"}}, {}},
   };
   return steps;
 }
