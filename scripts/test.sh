@@ -39,8 +39,10 @@ installed() {
 }
 installed taviron-cli --version
 # The lines of the README's experiment, as a user would paste them.
-sed -n '/^A whole experiment from the shell/,/^`scripts\/test.sh` runs these lines/p' README.md |
-  grep -E '^    ' | sed 's/^    //' >"$scratch/experiment.sh"
+# The first indented block after "A whole experiment from the shell".
+awk '/^A whole experiment from the shell/ { found = 1; next }
+     found && /^    / { print substr($0, 5); block = 1; next }
+     found && block { exit }' README.md >"$scratch/experiment.sh"
 grep -q '^taviron-cli ' "$scratch/experiment.sh" || { echo "README: no experiment found" >&2; exit 1; }
 installed bash -euo pipefail "$scratch/experiment.sh" >"$scratch/experiment.out"
 tail -3 "$scratch/experiment.out"
