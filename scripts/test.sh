@@ -46,6 +46,7 @@ awk '/^A whole experiment from the shell/ { found = 1; next }
 grep -q '^taviron-cli ' "$scratch/experiment.sh" || { echo "README: no experiment found" >&2; exit 1; }
 installed bash -euo pipefail "$scratch/experiment.sh" >"$scratch/experiment.out"
 tail -3 "$scratch/experiment.out"
+grep -q "identiques" "$scratch/experiment.out" || { echo "the README's replay gave other figures" >&2; exit 1; }
 test -f "$scratch/user/.local/share/taviron/data/simul.db" ||
   { echo "the installed runner did not work in ~/.local/share/taviron" >&2; exit 1; }
 if [ -x "$scratch/root/usr/bin/taviron" ]; then
