@@ -151,7 +151,8 @@ int run_stats(Tbd& bd, const Args& args, std::ostream& out) {
   if (what == "ecarts") {
     OptimumGaps gaps = optimum_gaps(bd.db());
     if (!gaps.optimum_mean)
-      throw UserError("stats ecarts : l'optimum n'a pas de temps de réponse (lancez « simuler optimum »)");
+      throw UserError(
+          "stats ecarts : l'optimum n'a pas de temps de réponse autre que 0 (lancez « simuler optimum »)");
     if (csv)
       save_csv(optimum_gap_table(gaps), *csv);
     else

@@ -53,15 +53,13 @@ TEST_F(OptimumGapsTest, MeansOverTheRequestsBothPricedAndTheRelativeGap) {
   ASSERT_EQ(2u, t.rows.size());
 }
 
-TEST_F(OptimumGapsTest, AnOptimumOfZeroGivesNoGapAndNoRunNoMean) {
+TEST_F(OptimumGapsTest, NoOptimumTimeOrOnlyZerosGiveNoMean) {
   EXPECT_FALSE(optimum_gaps(db()).optimum_mean);
   with_optimum(1, {3.0}, std::nullopt);
   EXPECT_FALSE(optimum_gaps(db()).optimum_mean);
+  // Zeros alone are what the parameters' reset leaves: no mean either.
   with_optimum(2, {2.0}, 0.0);
-  const OptimumGaps g = optimum_gaps(db());
-  ASSERT_EQ(1u, g.rows.size());
-  EXPECT_DOUBLE_EQ(2.0, g.rows[0].mean);
-  EXPECT_FALSE(g.rows[0].gap);
+  EXPECT_FALSE(optimum_gaps(db()).optimum_mean);
 }
 
 }  // namespace

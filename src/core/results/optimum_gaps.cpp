@@ -25,7 +25,8 @@ OptimumGaps optimum_gaps(Database& db) {
   Statement st = db.prepare(sql + " from interrog");
   if (!st.step()) return out;
   out.optimum_requests = st.column_int(0);
-  if (!st.column_is_null(1)) out.optimum_mean = st.column_float(1);
+  // A mean of exactly 0 reads as "not run", as below.
+  if (!st.column_is_null(1) && st.column_float(1) != 0) out.optimum_mean = st.column_float(1);
   for (std::size_t k = 0; k < others.size(); ++k) {
     const int at = 2 + 3 * static_cast<int>(k);
     OptimumGap g;
