@@ -165,7 +165,7 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   if (seuil_cousins) words.insert(words.end(), {"--seuil-cousins", std::to_string(*seuil_cousins)});
   if (nb_ecr) words.insert(words.end(), {"--nb-ecr", std::to_string(*nb_ecr)});
   experiments::Json commands = experiments::read_journal(bd.data_folder());
-  commands.push_back(experiments::journal_entry(words, bd.random.seed(), text));
+  commands.push_back(experiments::journal_entry(words, experiments::draws_json(bd.random), text));
   try {
     experiments::write_campaign_manifest(
         fs::path(bd.ctx.save_dir), what, r, commands, facts, bd.random.seed(),
