@@ -55,8 +55,10 @@ TEST(ReadmeExperiment, RunsAndReplaysAsWritten) {
   std::ofstream(scratch.path() / "experience.sh") << "set -e\n" << block;
   const fs::path tmp = scratch.path() / "tmp";
   fs::create_directories(tmp);
+  // The block works in the runner's default home: here the scratch one.
   const std::string command = "cd " + quoted(scratch.path().string()) +
-                              " && PATH=" + quoted(fs::path(TAVIRON_CLI_PATH).parent_path().string()) +
+                              " && TAVIRON_HOME=" + quoted((scratch.path() / "home").string()) +
+                              " PATH=" + quoted(fs::path(TAVIRON_CLI_PATH).parent_path().string()) +
                               ":\"$PATH\" TMPDIR=" + quoted(tmp.string()) +
                               " bash experience.sh >out.txt 2>err.txt";
   const int status = std::system(command.c_str());
