@@ -21,6 +21,7 @@
 #include "persistence/save_folders.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
+#include "store/option_table.h"
 #include "store/strategy_table.h"
 #include "store/value.h"
 
@@ -68,7 +69,7 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   if (args.value("seuil-cousins")) {
     if (what == "placements")
       throw UserError("--seuil-cousins ne sert qu'aux campagnes strategies et changement");
-    seuil_cousins = int_option(args, "seuil-cousins", 0);
+    seuil_cousins = checked_integer(*find_option("campagne", "seuil-cousins"), *args.value("seuil-cousins"));
   }
   const bool change = what == "changement";
   if (change && max && (*max < bd.settings.Prob || *max > 100))
@@ -122,7 +123,7 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   std::vector<std::string> words = {"campagne", what, "--dossier", *dossier};
   if (max) words.insert(words.end(), {"--max", std::to_string(*max)});
   if (seuil_cousins) words.insert(words.end(), {"--seuil-cousins", std::to_string(*seuil_cousins)});
-  experiments::Json commands = experiments::read_journal(bd.data_folder());
+  experiments::Json commands = experiments::read_journal(bd.db());
   commands.push_back(experiments::journal_entry(words, bd.random.seed(), text.str()));
   try {
     experiments::write_campaign_manifest(

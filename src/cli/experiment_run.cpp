@@ -8,6 +8,7 @@
 #include "experiments/journal.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/value.h"
 
 namespace taviron::cli {
 namespace fs = std::filesystem;
@@ -55,9 +56,13 @@ std::string option_after(const std::vector<std::string>& words, const std::strin
 }  // namespace
 
 fs::path campaign_folder(const fs::path& home, const std::string& dossier) {
-  std::ifstream in(home / "data" / "save_dir.txt", std::ios::binary);
+  // The folder the campaign saved into is the store's current save folder.
   std::string rel;
-  if (in && std::getline(in, rel) && !rel.empty()) {
+  {
+    auto db = Database::open(home / "data" / "simul.db", OpenMode::ReadOnly);
+    rel = value_text(db->scalar("select Dossier from dossier_sauv limit 1"));
+  }
+  if (!rel.empty()) {
     fs::path kept = home / "sauv" / fs::path(rel);
     if (kept.filename() == dossier && kept.parent_path().parent_path().filename() == "result") return kept;
   }

@@ -18,7 +18,9 @@
 #include "persistence/file_sets.h"
 #include "persistence/save_folders.h"
 #include "store/bd_p.h"
+#include "store/database.h"
 #include "store/errors.h"
+#include "store/fault_points.h"
 #include "store/home_lock.h"
 #include "store/value.h"
 
@@ -142,7 +144,12 @@ int cli::run_program(const std::vector<std::string>& words) {
     Tbd bd(home, seed);
     // What an interrupted save or load left is finished or discarded first;
     // readers leave that to the next writer.
-    if (!reader) sweep_interrupted_saves(home);
+    if (!reader) {
+      sweep_interrupted_saves(home);
+      // The bookkeeping files of earlier versions move into the store, once.
+      migrate_save_dir_file(bd);
+      experiments::migrate_journal_file(bd.db(), home / "data");
+    }
     StreamUserPort port;
     bd.set_ui(port);
     // A transactional command and the start-up steps before it commit
@@ -163,22 +170,35 @@ int cli::run_program(const std::vector<std::string>& words) {
     // The window keeps its save folder for the whole run; the runner keeps it
     // from one invocation to the next.
     restore_save_dir(bd);
+    // What changed the folder goes into its journal, from which a campaign's
+    // manifest can replay it, in the commit of the tables it changed.
+    const std::vector<std::string> done(words.begin() + static_cast<long>(i), words.end());
+    std::optional<std::int64_t> recorded;
+    auto record = [&](Database& db, const std::string& answer) {
+      recorded = experiments::record_command(db, experiments::journal_entry(done, seed, answer));
+    };
+    if (!reads_only && command->records_at_commit)
+      bd.ctx.pending_record = [&](Database& db) { record(db, ""); };
     // Output is printed only once the command succeeded: no success line
     // after a failure.
     std::ostringstream out;
     const int rc = command->run(bd, args, out);
-    if (rc == 0 && tx) tx->commit();
+    bd.ctx.pending_record = nullptr;
+    if (rc == 0 && tx) {
+      if (!reads_only) record(bd.db(), out.str());
+      tx->commit();
+      fault_point("apres-commit");
+    }
     if (rc != 0) {
       print_undone(command, label);
       return rc;
     }
     std::cout << out.str();
-    // What changed the folder goes into its journal, from which a campaign's
-    // manifest can replay it.
-    if (!reads_only) {
+    // A save or load wrote its entry with its commit, before its answer was
+    // known (its "sortie" stays empty); a campaign's is written now.
+    if (!reads_only && !tx && !recorded) {
       try {
-        std::vector<std::string> done(words.begin() + static_cast<long>(i), words.end());
-        experiments::record_command(home / "data", experiments::journal_entry(done, seed, out.str()));
+        record(bd.db(), out.str());
       } catch (const std::exception& e) {
         std::cerr << "journal : " << user_message(e) << "\n";
       }

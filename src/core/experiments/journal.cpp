@@ -4,7 +4,9 @@
 #include <sstream>
 
 #include "campaigns/read_campaign.h"
+#include "store/database.h"
 #include "store/errors.h"
+#include "store/value.h"
 
 namespace taviron::experiments {
 namespace fs = std::filesystem;
@@ -14,13 +16,11 @@ fs::path journal_file(const fs::path& data_folder) { return data_folder / "journ
 
 }  // namespace
 
-Json read_journal(const fs::path& data_folder) {
+Json read_journal(Database& db) {
   Json out = Json::array();
-  std::ifstream in(journal_file(data_folder), std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    Json entry = Json::parse(line, nullptr, false);
-    // A line cut by a crash ends the readable part.
+  Statement st = db.prepare("select Entree from journal order by Numero");
+  while (st.step()) {
+    Json entry = Json::parse(st.column_text(0), nullptr, false);
     if (!entry.is_object()) break;
     out.push_back(std::move(entry));
   }
@@ -33,12 +33,42 @@ Json journal_entry(const std::vector<std::string>& words, std::optional<std::uin
       {"commande", words}, {"graine", seed ? Json(*seed) : Json("horloge")}, {"code", 0}, {"sortie", answer}};
 }
 
-void record_command(const fs::path& data_folder, const Json& entry) {
+std::int64_t record_command(Database& db, const Json& entry) {
   const bool new_tree = !entry["commande"].empty() && entry["commande"][0] == "structure";
-  std::ofstream out(journal_file(data_folder),
-                    std::ios::binary | (new_tree ? std::ios::trunc : std::ios::app));
-  out << entry.dump() << "\n";
-  if (!out.flush()) throw UserError("Écriture impossible : " + journal_file(data_folder).string());
+  Transaction tx(db);
+  if (new_tree) db.exec("delete from journal");
+  const std::int64_t number = value_int(db.scalar("select coalesce(max(Numero), 0) + 1 from journal"));
+  db.exec("insert into journal (Numero, Entree) values (?, ?)", {Value{number}, Value{entry.dump()}});
+  tx.commit();
+  return number;
+}
+
+void migrate_journal_file(Database& db, const fs::path& data_folder) {
+  const fs::path file = journal_file(data_folder);
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(file, ec);
+  if (!fs::exists(st)) return;
+  if (fs::is_directory(st))
+    throw UserError(
+        "data/journal.jsonl est un dossier et non le journal des commandes : retirez-le pour que "
+        "le programme démarre");
+  // Read once: when the store holds entries, the file is what a run killed
+  // before removing it left.
+  if (value_int(db.scalar("select count(*) from journal")) == 0) {
+    Transaction tx(db);
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    std::int64_t number = 0;
+    while (std::getline(in, line)) {
+      Json entry = Json::parse(line, nullptr, false);
+      // A line cut by a crash ends the readable part.
+      if (!entry.is_object()) break;
+      db.exec("insert into journal (Numero, Entree) values (?, ?)", {Value{++number}, Value{entry.dump()}});
+    }
+    tx.commit();
+  }
+  fs::remove(file, ec);
+  if (ec) throw UserError("data/journal.jsonl ne peut pas être retiré (" + french_errno(ec.value()) + ")");
 }
 
 void write_campaign_manifest(const fs::path& folder, const std::string& kind, const CampaignOutcome& outcome,

@@ -1,9 +1,9 @@
 // The journal of a program folder: the runner commands that changed it since
-// its tree was generated, each with its seed and its answer, kept in
-// data/journal.jsonl. The runner appends to it after every command that
-// succeeded; a campaign's manifest starts from it, so that `rejouer` can
-// rebuild the folder from nothing. One JSON object per line, so an entry is
-// appended without reading the others.
+// its tree was generated, each with its seed and its answer, kept as the rows
+// of the store's table journal and written in the same commit as the tables
+// the command changed. A campaign's manifest starts from it, so that
+// `rejouer` can rebuild the folder from nothing. Earlier versions kept it in
+// data/journal.jsonl, which a writer's start moves into the store once.
 #pragma once
 
 #include <cstdint>
@@ -15,23 +15,31 @@
 #include "experiments/manifest.h"
 
 namespace taviron {
+class Database;
 struct CampaignOutcome;
-}
+}  // namespace taviron
 
 namespace taviron::experiments {
 
 // The entries of the journal, oldest first ({"commande": [words], "graine":
 // N or "horloge", "code": 0, "sortie": text}); an empty list when there is
-// none; a line that cannot be read (cut by a crash) ends the list.
-Json read_journal(const std::filesystem::path& data_folder);
+// none; a row that is not an entry ends the list.
+Json read_journal(Database& db);
 
 // One journal entry.
 Json journal_entry(const std::vector<std::string>& words, std::optional<std::uint64_t> seed,
                    const std::string& answer);
 
-// Appends the entry as one line; a `structure` command (a new tree) starts
-// the journal again. Throws UserError when it cannot be written.
-void record_command(const std::filesystem::path& data_folder, const Json& entry);
+// Adds the entry after the others, inside the caller's transaction when one
+// is open; a `structure` command (a new tree) starts the journal again.
+// Returns the entry's number. Throws StoreError.
+std::int64_t record_command(Database& db, const Json& entry);
+
+// Once, by a writer at start-up: the entries of data/journal.jsonl (up to a
+// line cut by a crash) become rows, unless the store already holds some,
+// then the file is removed. Throws UserError when it is a folder or cannot
+// be removed.
+void migrate_journal_file(Database& db, const std::filesystem::path& data_folder);
 
 // Writes experience.json into a campaign's results folder: the commands that
 // made the program folder's state with the campaign's own entry last (the

@@ -126,7 +126,7 @@ std::vector<ResultRow> campaign_rows(const fs::path& folder, const std::string& 
       drift.lectures_changees = s.progress;
     }
     const fs::path file = folder / ("interrog_" + std::to_string(s.number) + ".db");
-    auto db = Database::open(file, OpenMode::ReadOnly);
+    auto db = Database::open(file, OpenMode::ReadCopy);
     for (const auto& c : cols) {
       const std::string col(c.strategy->column);
       Statement st = db->prepare("select avg(" + col + "), (select avg(" + col +

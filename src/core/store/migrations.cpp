@@ -53,6 +53,10 @@ void record_version(Database& db, int version) {
 const std::vector<MigrationStep>& migration_steps() {
   static const std::vector<MigrationStep> steps = {
       {1, "les tables telles qu'avant le numéro de version", {}, {}},
+      {2,
+       "le dossier de sauvegarde courant et le journal des commandes, dans la base",
+       {},
+       {"dossier_sauv", "journal"}},
   };
   return steps;
 }
