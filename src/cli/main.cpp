@@ -187,7 +187,8 @@ int cli::run_program(const std::vector<std::string>& words) {
     const std::vector<std::string> done(words.begin() + static_cast<long>(i), words.end());
     std::optional<std::int64_t> recorded;
     auto record = [&](Database& db, const std::string& answer) {
-      recorded = experiments::record_command(db, experiments::journal_entry(done, seed, answer));
+      recorded = experiments::record_command(
+          db, experiments::journal_entry(done, experiments::draws_json(bd.random), answer));
     };
     if (!reads_only && command->records_at_commit)
       bd.ctx.pending_record = [&](Database& db) { record(db, ""); };

@@ -7,6 +7,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "store/value.h"
+#include "store/random_source.h"
 
 namespace taviron::experiments {
 namespace fs = std::filesystem;
@@ -27,10 +28,22 @@ Json read_journal(Database& db) {
   return out;
 }
 
-Json journal_entry(const std::vector<std::string>& words, std::optional<std::uint64_t> seed,
-                   const std::string& answer) {
-  return {
-      {"commande", words}, {"graine", seed ? Json(*seed) : Json("horloge")}, {"code", 0}, {"sortie", answer}};
+Json read_journal(const fs::path& data_folder) {
+  const fs::path store = data_folder / "simul.db";
+  std::error_code ec;
+  if (!fs::is_regular_file(store, ec)) return Json::array();
+  auto db = Database::open(store, OpenMode::ReadOnly);
+  if (!db->table_exists("journal")) return Json::array();
+  return read_journal(*db);
+}
+
+Json draws_json(const RandomSource& random) {
+  if (!random.drawn()) return kNoDraw;
+  return random.seed() ? Json(*random.seed()) : Json(kClockDraw);
+}
+
+Json journal_entry(const std::vector<std::string>& words, const Json& graine, const std::string& answer) {
+  return {{"commande", words}, {"graine", graine}, {"code", 0}, {"sortie", answer}};
 }
 
 std::int64_t record_command(Database& db, const Json& entry) {
@@ -76,7 +89,7 @@ void write_campaign_manifest(const fs::path& folder, const std::string& kind, co
                              std::optional<std::uint64_t> seed, double seconds, const std::string& origin) {
   Json manifest = manifest_header();
   manifest["origine"] = origin;
-  manifest["graine"] = seed ? Json(*seed) : Json("horloge");
+  manifest["graine"] = seed ? Json(*seed) : Json(kClockDraw);
   for (const auto& [k, v] : facts_before.items()) manifest[k] = v;
   manifest["commandes"] = commands;
   manifest["resultats"] = rows_json(campaign_rows(folder, kind, outcome.scenarios));
