@@ -6,8 +6,8 @@
 #include "campaigns/read_campaign.h"
 #include "store/database.h"
 #include "store/errors.h"
-#include "store/value.h"
 #include "store/random_source.h"
+#include "store/value.h"
 
 namespace taviron::experiments {
 namespace fs = std::filesystem;
