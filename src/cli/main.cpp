@@ -189,10 +189,16 @@ int cli::run_program(const std::vector<std::string>& words) {
     std::optional<std::int64_t> recorded;
     auto record = [&](Database& db, const std::string& answer) {
       recorded = experiments::record_command(
-          db, experiments::journal_entry(done, experiments::draws_json(bd.random), answer));
+          db, experiments::journal_entry(done, experiments::draws_json(bd.random), answer),
+          name == "structure");
     };
     if (!reads_only && command->records_at_commit)
-      bd.ctx.pending_record = [&](Database& db) { record(db, ""); };
+      bd.ctx.pending_record = [&](Database& db, const std::string& save_dir) {
+        // What a load read is kept beside the journal, so that a replay
+        // loads the same files.
+        if (experiments::loads_structure(done)) experiments::keep_loaded_folder(db, home / "data", save_dir);
+        record(db, "");
+      };
     // Output is printed only once the command succeeded: no success line
     // after a failure.
     std::ostringstream out;
@@ -202,6 +208,11 @@ int cli::run_program(const std::vector<std::string>& words) {
       if (!reads_only) record(bd.db(), out.str());
       tx->commit();
       fault_point("apres-commit");
+      // A new tree's journal starts again: the copies of earlier loads go.
+      if (name == "structure" && !reads_only) {
+        std::error_code removed;
+        fs::remove_all(home / "data" / experiments::kLoadedCopies, removed);
+      }
     }
     if (rc != 0) {
       print_undone(command, label);

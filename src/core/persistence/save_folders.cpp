@@ -192,7 +192,7 @@ void write_bookkeeping(Tbd& bd, const fs::path& folder) {
   if (bd.ctx.pending_record) {
     auto record = std::move(bd.ctx.pending_record);
     bd.ctx.pending_record = nullptr;
-    record(bd.db());
+    record(bd.db(), folder_text(folder));
   }
 }
 

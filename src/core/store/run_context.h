@@ -25,9 +25,10 @@ struct RunContext {
   std::string move_source;       // Ordre of the node whose replica moves
   // What the runner records of the command being run (its journal entry),
   // for the command's own commit to write with its tables when the command
-  // commits outside the runner's transaction (saves and loads); emptied by
-  // the commit that writes it. Empty when nothing waits.
-  std::function<void(Database&)> pending_record;
+  // commits outside the runner's transaction (saves and loads), given the
+  // save folder that commit records; emptied by the commit that writes it.
+  // Empty when nothing waits.
+  std::function<void(Database&, const std::string& save_dir)> pending_record;
 };
 
 }  // namespace taviron
