@@ -9,6 +9,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,36 @@ class StreamUserPort : public UserPort {
                                    const std::string& default_text) override {
     return default_text;
   }
+};
+
+// Standard output and a copy of what went there, for a command that prints
+// as it goes: every flush reaches the terminal at once.
+class TeeBuffer : public std::streambuf {
+ public:
+  explicit TeeBuffer(std::ostream& terminal) : terminal_(terminal) {}
+  const std::string& text() const { return text_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    text_.push_back(ch);
+    terminal_.put(ch);
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    text_.append(s, static_cast<std::size_t>(n));
+    terminal_.write(s, n);
+    return n;
+  }
+  int sync() override {
+    terminal_.flush();
+    return terminal_ ? 0 : -1;
+  }
+
+ private:
+  std::ostream& terminal_;
+  std::string text_;
 };
 
 fs::path executable_folder() {
@@ -172,7 +203,7 @@ int cli::run_program(const std::vector<std::string>& words) {
     if (command->transactional) tx.emplace(bd.db());
     try {
       startup_store_steps(bd, kDefaultWindowWidth,
-                          reader ? StartupAccess::ReadOnly : StartupAccess::ReadWrite);
+                          reader ? StartupAccess::ReadOnly : StartupAccess::ReadWrite, NbEcrAtStart::Stored);
     } catch (const std::exception& e) {
       // A damaged table stops every command except those that replace it.
       if (!command->repairs) throw;
@@ -195,17 +226,28 @@ int cli::run_program(const std::vector<std::string>& words) {
     if (!reads_only && command->records_at_commit)
       bd.ctx.pending_record = [&](Database& db, const std::string& save_dir) {
         // What a load read is kept beside the journal, so that a replay
-        // loads the same files.
-        if (experiments::loads_structure(done)) experiments::keep_loaded_folder(db, home / "data", save_dir);
+        // loads the same files; without the copy the command is still noted.
+        if (experiments::loads_structure(done)) {
+          try {
+            experiments::keep_loaded_folder(db, home / "data", save_dir);
+          } catch (const std::exception& e) {
+            std::cerr << "journal : copie du dossier chargé impossible : " << user_message(e) << "\n";
+          }
+        }
         record(db, "");
       };
     // Output is printed only once the command succeeded: no success line
     // after a failure.
-    std::ostringstream out;
+    std::ostringstream kept;
+    TeeBuffer tee(std::cout);
+    std::ostream streamed(&tee);
+    std::ostream& out = command->streams ? streamed : kept;
     const int rc = command->run(bd, args, out);
+    out.flush();
     bd.ctx.pending_record = nullptr;
+    const auto printed_text = [&] { return command->streams ? tee.text() : kept.str(); };
     if (rc == 0 && tx) {
-      if (!reads_only) record(bd.db(), out.str());
+      if (!reads_only) record(bd.db(), printed_text());
       tx->commit();
       fault_point("apres-commit");
       // A new tree's journal starts again: the copies of earlier loads go.
@@ -218,12 +260,13 @@ int cli::run_program(const std::vector<std::string>& words) {
       print_undone(command, label);
       return rc;
     }
-    std::cout << out.str();
+    const std::string printed = printed_text();
+    if (!command->streams) std::cout << printed;
     // A save or load wrote its entry with its commit, before its answer was
     // known (its "sortie" stays empty); a campaign's is written now.
     if (!reads_only && !tx && !recorded) {
       try {
-        record(bd.db(), out.str());
+        record(bd.db(), printed);
       } catch (const std::exception& e) {
         std::cerr << "journal : " << user_message(e) << "\n";
       }
