@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <sstream>
 
 #include "experiments/results.h"
 
@@ -141,6 +143,49 @@ TEST(ResultFiles, CampaignRowsCarryTheirDriftAndNoHeaderRepeatsAName) {
       << "a name the files use for a drift column stays apart whatever the campaign";
 }
 
+// No header repeats a name: an option the plan gives under two commands says
+// its command even where only one of them varies, and so does one named like
+// a column of the files.
+TEST(ResultFiles, AnOptionGivenUnderTwoCommandsSaysWhichInEveryHeader) {
+  struct Case {
+    const char* name;
+    const char* plan;
+    std::vector<std::string> columns;
+  };
+  const Case cases[] = {
+      {"one of two varies",
+       R"({"structure": {"niveaux": [4]}, "simuler": [{"commun": {"seuil-cousins": [2, 3]}}],
+           "campagne": {"type": "strategies", "seuil-cousins": [1]}, "graines": [1]})",
+       {"simuler.seuil-cousins"}},
+      {"both vary",
+       R"({"structure": {"niveaux": [4]}, "simuler": [{"commun": {"seuil-cousins": [2, 3]}}],
+           "campagne": {"type": "strategies", "seuil-cousins": [1, 2]}, "graines": [1]})",
+       {"simuler.seuil-cousins", "campagne.seuil-cousins"}},
+      {"under one command",
+       R"({"structure": {"niveaux": [4, 5]}, "simuler": [{"commun": {"seuil-cousins": [2, 3]}}], "graines": [1]})",
+       {"niveaux", "seuil-cousins"}},
+      {"items of nb-repliq",
+       R"({"structure": {"niveaux": [4], "nb-repliq": {"2": ["1,1", "1,2"], "3": ["0,1", "1,1"]}},
+           "simuler": ["cascade"], "graines": [1]})",
+       {"nb-repliq.2", "nb-repliq.3"}},
+      {"named like a drift column",
+       R"({"structure": {"niveaux": [4]}, "parametres": {"famille": ["changement"], "taux": [10, 20]},
+           "campagne": "changement", "graines": [1]})",
+       {"parametres.taux"}},
+  };
+  for (const Case& c : cases) {
+    const Plan plan = parse_plan(c.plan);
+    EXPECT_EQ(option_column_names(plan), c.columns) << c.name;
+    for (const std::string& file : {resultats_csv(plan, {}), resume_csv(plan, {})}) {
+      std::stringstream header(file.substr(0, file.find('\n')));
+      std::set<std::string> seen;
+      std::string name;
+      while (std::getline(header, name, ','))
+        EXPECT_TRUE(seen.insert(name).second) << c.name << ": " << name << " twice in " << file;
+    }
+  }
+}
+
 TEST(ResultFiles, NumbersReadBackExactly) {
   for (double v : {0.1, 1.0 / 3.0, 5.171875, 1e-300, 123456789.125}) EXPECT_EQ(std::stod(number_text(v)), v);
 }
@@ -151,6 +196,37 @@ TEST(ResultRows, AMergedRowReplacesTheSameStrategyAndScenario) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].temps_moyen, 3.0);
   EXPECT_EQ(rows[2].scenario, 1);
+}
+
+TEST(ResultFiles, APlanWithTheOptimumGivesEachRowItsGapToTheSameRunsOptimum) {
+  Plan plan = parse_plan(R"({"structure": {"niveaux": [3]}, "simuler": ["cascade", "optimum"],
+      "graines": [1, 2, 3]})");
+  auto runs = expand_runs(plan);
+  ASSERT_EQ(runs.size(), 3u);
+  std::vector<CompleteRun> done = {
+      {runs[0], {timed_row("cascade", 0, 3.0, std::nullopt), timed_row("optimum", 0, 2.0, std::nullopt)}},
+      {runs[1], {timed_row("cascade", 0, 5.0, std::nullopt), timed_row("optimum", 0, 4.0, std::nullopt)}},
+      // No optimum time in this run: no gap, and the others' mean leaves it out.
+      {runs[2], {timed_row("cascade", 0, 9.0, std::nullopt), stopped_row("optimum", 0, "arrêt")}},
+  };
+  EXPECT_EQ(resultats_csv(plan, done),
+            "graine,strategie,scenario,statut,temps_moyen,temps_moyen_potentiels,ecart_optimum\n"
+            "1,cascade,0,ok,3,,0.5\n"
+            "1,optimum,0,ok,2,,0\n"
+            "2,cascade,0,ok,5,,0.25\n"
+            "2,optimum,0,ok,4,,0\n"
+            "3,cascade,0,ok,9,,\n"
+            "3,optimum,0,arrêt,,,\n");
+  const std::string resume = resume_csv(plan, done);
+  EXPECT_EQ(resume.substr(0, resume.find('\n')),
+            "strategie,scenario,n,echecs,temps_moyen,ecart_type,ic95_bas,ic95_haut,ecart_optimum");
+  EXPECT_NE(resume.find("\ncascade,0,3,0,"), std::string::npos) << resume;
+  EXPECT_NE(resume.find(",0.375\n"), std::string::npos) << resume;
+  EXPECT_NE(resume.find("\noptimum,0,2,1,3,"), std::string::npos) << resume;
+  // A plan without the optimum has no such column.
+  Plan without = parse_plan(R"({"structure": {"niveaux": [3]}, "simuler": ["cascade"], "graines": [1]})");
+  EXPECT_EQ(resultats_csv(without, {{expand_runs(without)[0], {timed_row("cascade", 0, 3.0, std::nullopt)}}}),
+            "graine,strategie,scenario,statut,temps_moyen,temps_moyen_potentiels\n1,cascade,0,ok,3,\n");
 }
 
 }  // namespace
