@@ -6,7 +6,8 @@
 // Prints the progress maximum, one line per scenario as soon as it is saved
 // and the timing line.
 // Each scenario commits on its own, so the command runs outside the
-// runner's transaction.
+// runner's transaction; the runner's journal entry of the campaign commits
+// with each scenario (RunContext::campaign_record).
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -123,8 +124,11 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
     if (!fs::is_directory(folder, ec)) dialog.nouveau_dossier(*dossier);
     return dialog.ok(folder);
   };
-  // What the manifest of the results folder records besides the figures.
+  // What the manifest of the results folder records besides the figures, and
+  // the commands before the campaign (the runner notes the campaign's own
+  // entry in the journal with its scenarios).
   experiments::Json facts = experiments::describe_home(bd.db());
+  experiments::Json commands = experiments::read_journal(bd.db());
   const auto started = std::chrono::steady_clock::now();
   // Each line is printed as soon as its scenario is saved.
   std::string text;
@@ -164,7 +168,6 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   if (max) words.insert(words.end(), {"--max", std::to_string(*max)});
   if (seuil_cousins) words.insert(words.end(), {"--seuil-cousins", std::to_string(*seuil_cousins)});
   if (nb_ecr) words.insert(words.end(), {"--nb-ecr", std::to_string(*nb_ecr)});
-  experiments::Json commands = experiments::read_journal(bd.db());
   commands.push_back(experiments::journal_entry(words, experiments::draws_json(bd.random), text));
   try {
     experiments::write_campaign_manifest(

@@ -242,10 +242,28 @@ int cli::run_program(const std::vector<std::string>& words) {
     TeeBuffer tee(std::cout);
     std::ostream streamed(&tee);
     std::ostream& out = command->streams ? streamed : kept;
+    const auto printed_text = [&] { return command->streams ? tee.text() : kept.str(); };
+    // A campaign commits one scenario at a time: its entry is written with
+    // its first commit (the results folder it opens, else scenario 0) and
+    // brought up to date (draws, answer so far) with each scenario's, so
+    // that a run killed after any commit leaves it.
+    const bool records_by_scenario = !reads_only && !tx && !command->records_at_commit;
+    if (records_by_scenario) {
+      bd.ctx.campaign_record = [&](Database& db) {
+        out.flush();
+        if (recorded)
+          experiments::update_command(
+              db, *recorded,
+              experiments::journal_entry(done, experiments::draws_json(bd.random), printed_text()));
+        else
+          record(db, printed_text());
+      };
+      bd.ctx.pending_record = [&](Database& db, const std::string&) { bd.ctx.campaign_record(db); };
+    }
     const int rc = command->run(bd, args, out);
     out.flush();
     bd.ctx.pending_record = nullptr;
-    const auto printed_text = [&] { return command->streams ? tee.text() : kept.str(); };
+    bd.ctx.campaign_record = nullptr;
     if (rc == 0 && tx) {
       if (!reads_only) record(bd.db(), printed_text());
       tx->commit();
@@ -263,10 +281,16 @@ int cli::run_program(const std::vector<std::string>& words) {
     const std::string printed = printed_text();
     if (!command->streams) std::cout << printed;
     // A save or load wrote its entry with its commit, before its answer was
-    // known (its "sortie" stays empty); a campaign's is written now.
-    if (!reads_only && !tx && !recorded) {
+    // known (its "sortie" stays empty); a campaign's entry, written with its
+    // scenarios, now gets the whole answer.
+    if (!reads_only && !tx && (!recorded || records_by_scenario)) {
       try {
-        record(bd.db(), printed);
+        if (recorded)
+          experiments::update_command(
+              bd.db(), *recorded,
+              experiments::journal_entry(done, experiments::draws_json(bd.random), printed));
+        else
+          record(bd.db(), printed);
       } catch (const std::exception& e) {
         std::cerr << "journal : " << user_message(e) << "\n";
       }

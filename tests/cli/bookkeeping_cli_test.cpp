@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "store/database.h"
 #include "store/fault_points.h"
@@ -23,9 +24,10 @@ CliResult run_in(const fs::path& home, const std::vector<std::string>& words) {
   return run_cli(args);
 }
 
-// The runner stopped at the fault point right after its commit.
-CliResult stopped_after_commit(const fs::path& home, const std::vector<std::string>& words) {
-  setenv("TAVIRON_PANNE", "apres-commit", 1);
+// The runner stopped at a fault point ("apres-commit" unless told).
+CliResult stopped_after_commit(const fs::path& home, const std::vector<std::string>& words,
+                               const char* point = "apres-commit") {
+  setenv("TAVIRON_PANNE", point, 1);
   CliResult r = run_in(home, words);
   unsetenv("TAVIRON_PANNE");
   return r;
@@ -94,6 +96,82 @@ TEST_F(BookkeepingCli, StopRightAfterTheCommitLeavesSaveDirAndJournalWithIt) {
     EXPECT_EQ(c.folder, recorded_folder(home_.path()));
     EXPECT_NE(std::string::npos, last_entry(home_.path()).find(words_json(c.words)))
         << last_entry(home_.path());
+  }
+  fs::remove_all(pristine);
+}
+
+// The journal's campaign entries ("commande" starting with campagne), oldest
+// first.
+std::vector<nlohmann::json> campaign_entries(const fs::path& home) {
+  auto db = Database::open(home / "data" / "simul.db", OpenMode::ReadOnly);
+  std::vector<nlohmann::json> found;
+  auto st = db->prepare("select Entree from journal order by Numero");
+  while (st.step()) {
+    auto entry = nlohmann::json::parse(st.column_text(0));
+    if (entry.at("commande").at(0) == "campagne") found.push_back(entry);
+  }
+  return found;
+}
+
+// A campaign commits one scenario at a time: stopped right after any
+// scenario's commit, the journal holds its entry once, last, with the
+// answer printed up to that scenario (a beginning of the uninterrupted
+// run's answer); run to its end, the entry is still one, with the whole
+// answer, and the manifest lists it once, last.
+TEST(CampaignJournal, EntryCommitsWithEachScenario) {
+  TempHome home;
+  for (const std::vector<std::string>& step : {std::vector<std::string>{"structure", "--niveaux", "4"},
+                                               {"requetes", "--moyenne", "30"},
+                                               {"parametres", "--seuil", "6"}}) {
+    CliResult r = run_in(home.path(), step);
+    ASSERT_EQ(r.exit_code, 0) << step[0] << ": " << r.err;
+  }
+  const std::vector<std::string> campaign = {"campagne", "strategies", "--dossier", "1", "--max", "12"};
+  const std::string pristine = home.path().string() + ".pristine";
+  fs::copy(home.path(), pristine, fs::copy_options::recursive);
+  auto restart = [&] {
+    fs::remove_all(home.path());
+    fs::copy(pristine, home.path(), fs::copy_options::recursive);
+  };
+
+  CliResult whole = run_in(home.path(), campaign);
+  ASSERT_EQ(0, whole.exit_code) << whole.err;
+  ASSERT_NE(std::string::npos, whole.out.find("scénario 3 :")) << whole.out;
+  {
+    const auto entries = campaign_entries(home.path());
+    ASSERT_EQ(1U, entries.size()) << "the whole campaign must be noted once";
+    EXPECT_EQ(whole.out, entries[0].at("sortie"));
+    EXPECT_EQ(nlohmann::json::parse(last_entry(home.path())), entries[0]) << "not the last entry";
+    const auto manifest =
+        nlohmann::json::parse(read_text(home.path() / "sauv/result/rowa/1/experience.json"));
+    const auto& commands = manifest.at("commandes");
+    ASSERT_EQ(4U, commands.size()) << commands.dump();
+    EXPECT_EQ(nlohmann::json(campaign), commands.back().at("commande"));
+    EXPECT_EQ(whole.out, commands.back().at("sortie"));
+  }
+
+  struct Stop {
+    const char* point;
+    int scenario;  // the scenario whose commit it stops after
+  };
+  for (const Stop stop : {Stop{"apres-commit", 0}, Stop{"apres-scenario-0", 0}, Stop{"apres-scenario-2", 2},
+                          Stop{"apres-scenario-3", 3}}) {
+    SCOPED_TRACE(stop.point);
+    restart();
+    CliResult r = stopped_after_commit(home.path(), campaign, stop.point);
+    ASSERT_EQ(kFaultExitCode, r.exit_code) << "the campaign did not stop there: " << r.err;
+    const auto entries = campaign_entries(home.path());
+    ASSERT_EQ(1U, entries.size()) << "the stopped campaign's entry is missing or doubled";
+    EXPECT_EQ(nlohmann::json::parse(last_entry(home.path())), entries[0]) << "not the last entry";
+    EXPECT_EQ(nlohmann::json(campaign), entries[0].at("commande"));
+    const std::string answer = entries[0].at("sortie");
+    EXPECT_EQ(0U, whole.out.rfind(answer, 0)) << "not the beginning of the campaign's answer: " << answer;
+    // The lines of the scenarios before it are there, not its own or later.
+    if (stop.scenario > 0) {
+      EXPECT_NE(std::string::npos, answer.find("scénario " + std::to_string(stop.scenario - 1) + " :"))
+          << answer;
+    }
+    EXPECT_EQ(std::string::npos, answer.find("scénario " + std::to_string(stop.scenario) + " :")) << answer;
   }
   fs::remove_all(pristine);
 }

@@ -47,7 +47,7 @@ CampaignOutcome TAuto_chang_f::tout(const CampaignListener& on_progress) {
       steps.emplace(bd_);
       out.pot_count = static_cast<int>(steps->pool_size());
       out.change_count = std::trunc(out.pot_count * (prob / 100.0));
-      tx.commit();
+      frame->commit_scenario(tx, 0);
     }
     frame->save_scenario(0);
     out.scenarios.push_back(frame->summary(0, 0, columns));
@@ -63,7 +63,7 @@ CampaignOutcome TAuto_chang_f::tout(const CampaignListener& on_progress) {
       frame->move_clients(moves);
       suite2(*frame);
       frame->write_scenario();
-      tx.commit();
+      frame->commit_scenario(tx, n);
       frame->save_scenario(n);
       out.scenarios.push_back(frame->summary(n, rate, columns));
       out.scenarios.back().moved = moved;
@@ -73,7 +73,7 @@ CampaignOutcome TAuto_chang_f::tout(const CampaignListener& on_progress) {
       Transaction tx(db);
       frame->finish();
       select_potentiels(bd_, PotSource::demande);
-      tx.commit();
+      frame->commit_scenario(tx, -1);
     }
   });
   return out;

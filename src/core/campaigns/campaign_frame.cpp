@@ -7,6 +7,7 @@
 #include "store/bd_p.h"
 #include "store/cherche_clt_repliq.h"
 #include "store/errors.h"
+#include "store/fault_points.h"
 #include "store/row_batch.h"
 #include "store/schema.h"
 #include "store/strategy_table.h"
@@ -295,6 +296,14 @@ void CampaignFrame::write_scenario() {
 }
 
 void CampaignFrame::save_scenario(int n) { sauv(bd_, "_" + std::to_string(n)); }
+
+void CampaignFrame::commit_scenario(Transaction& tx, int n) {
+  if (bd_.ctx.campaign_record) bd_.ctx.campaign_record(bd_.db());
+  tx.commit();
+  if (n < 0) return;
+  fault_point("apres-commit");
+  fault_point("apres-scenario-" + std::to_string(n));
+}
 
 void CampaignFrame::finish() {
   if (is_replica_column(bd_.ctx.cur_data_col)) cherche_clt_repliq(bd_);

@@ -21,6 +21,7 @@
 namespace taviron {
 
 class Tbd;
+class Transaction;
 class UserPort;
 
 // A result column a campaign fills: its place among result_columns().
@@ -121,6 +122,12 @@ class CampaignFrame {
   // sauv("_" + n): the scenario file, once its transaction committed (the
   // engine copies interrog into it, outside any transaction).
   void save_scenario(int n);
+  // Commits scenario n's transaction (the campaign's last one with n < 0)
+  // with what the runner records of the campaign so far
+  // (RunContext::campaign_record), so that its journal entry holds exactly
+  // the scenarios committed; then the fault points "apres-commit" and
+  // "apres-scenario-<n>".
+  void commit_scenario(Transaction& tx, int n);
   // The replica lookup of the last item on the placement left, so that the
   // clients' paths in distrib follow it.
   void finish();

@@ -92,7 +92,7 @@ CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool 
       frame.emplace(bd, protocol_of(bd.settings.Rowa));
       module.suite1(*frame);
       frame->capture_stored();
-      tx.commit();
+      frame->commit_scenario(tx, 0);
     }
     frame->save_scenario(0);
     out.scenarios.push_back(frame->summary(0, 0, module.columns()));
@@ -144,7 +144,7 @@ CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool 
       }
       module.suite2(*frame);
       frame->write_scenario();
-      tx.commit();
+      frame->commit_scenario(tx, n);
       frame->save_scenario(n);
       out.scenarios.push_back(frame->summary(n, changed, module.columns()));
       if (on_progress) on_progress(out);
@@ -152,7 +152,7 @@ CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool 
     {
       Transaction tx(db);
       frame->finish();
-      tx.commit();
+      frame->commit_scenario(tx, -1);
     }
     bd.ui().campaign_position(out.progress_maximum);
   });

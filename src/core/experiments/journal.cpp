@@ -56,6 +56,14 @@ std::int64_t record_command(Database& db, const Json& entry, bool new_tree) {
   return number;
 }
 
+void update_command(Database& db, std::int64_t number, const Json& entry) {
+  Transaction tx(db);
+  if (value_int(db.scalar("select count(*) from journal where Numero = ?", {Value{number}})) != 1)
+    throw StoreError("journal : l'entrée " + std::to_string(number) + " n'existe plus");
+  db.exec("update journal set Entree = ? where Numero = ?", {Value{entry.dump()}, Value{number}});
+  tx.commit();
+}
+
 void migrate_journal_file(Database& db, const fs::path& data_folder) {
   const fs::path file = journal_file(data_folder);
   std::error_code ec;

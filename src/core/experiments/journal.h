@@ -48,6 +48,10 @@ Json journal_entry(const std::vector<std::string>& words, const Json& graine, co
 // the journal again (the runner removes data/chargement once that commit is
 // done). Returns the entry's number. Throws StoreError.
 std::int64_t record_command(Database& db, const Json& entry, bool new_tree);
+// Replaces entry `number` (as record_command returned it) by `entry`, inside
+// the caller's transaction when one is open: a campaign's entry grows with
+// each scenario's commit. Throws StoreError when there is no such entry.
+void update_command(Database& db, std::int64_t number, const Json& entry);
 
 // Once, by a writer at start-up: the entries of data/journal.jsonl (up to a
 // line cut by a crash) become rows, unless the store already holds some,

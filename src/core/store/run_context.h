@@ -29,6 +29,11 @@ struct RunContext {
   // save folder that commit records; emptied by the commit that writes it.
   // Empty when nothing waits.
   std::function<void(Database&, const std::string& save_dir)> pending_record;
+  // What the runner records of a campaign being run (its journal entry with
+  // the answer so far), for each scenario's commit to write with the
+  // scenario's tables: the first inserts the entry, the later ones update it.
+  // Empty outside the runner's campaigns.
+  std::function<void(Database&)> campaign_record;
 };
 
 }  // namespace taviron
