@@ -220,12 +220,13 @@ int cli::run_program(const std::vector<std::string>& words) {
       print_undone(command, label);
       return rc;
     }
-    const std::string printed = command->streams ? tee.text() : kept.str();
-    if (!command->streams) std::cout << printed;
+    // Printed from the buffer itself: a long table is not copied again.
+    if (!command->streams) std::cout << kept.view();
     // What changed the folder goes into its journal, from which a campaign's
     // manifest can replay it.
     if (!reads_only) {
       try {
+        const std::string printed = command->streams ? tee.text() : std::string(kept.view());
         std::vector<std::string> done(words.begin() + static_cast<long>(i), words.end());
         // What a load read is kept beside the journal, so that a replay
         // loads the same files; without the copy the command is still noted.

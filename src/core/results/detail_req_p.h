@@ -13,6 +13,10 @@ class Tbd;
 // The history chart of the family over Query3's rows (repcas .. repale2 and
 // client, the client identifier, "-" and the kind). Reads only; throws
 // StoreError when interrog cannot be read.
-ChartFigures historique(Tbd& bd, ResultFamily family);
+// Without rows, the chart keeps its columns and no row (historique_rows reads
+// them one at a time).
+ChartFigures historique(Tbd& bd, ResultFamily family, bool with_rows = true);
+// The chart's rows in key order, one at a time, none kept.
+void historique_rows(Tbd& bd, const RowVisitor& row);
 
 }  // namespace taviron
