@@ -1,6 +1,7 @@
 #include "persistence/restor_p.h"
 
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "persistence/file_sets.h"
@@ -8,6 +9,7 @@
 #include "persistence/saved_tables.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
+#include "store/fault_points.h"
 #include "store/schema.h"
 
 namespace fs = std::filesystem;
@@ -45,14 +47,40 @@ struct LoadPlan {
   }
 };
 
+// A fixed placement is a placement of the tree the load leaves (the same
+// nodes), holding a replica of every item the workload asks for: the static
+// run prices it unchanged.
+void check_placement(const SavedTable& rows, const TreeNodes& tree, const std::set<std::string>& items) {
+  const TreeNodes placed = check_tree(rows, nullptr);
+  if (placed.nodes != tree.nodes) {
+    std::string odd;
+    for (const auto& n : placed.nodes)
+      if (!tree.has(n)) odd = n;
+    for (const auto& n : tree.nodes)
+      if (!placed.has(n)) odd = n;
+    throw UserError(rows.shown + " : ce placement n'est pas celui de l'arbre chargé (le noeud " + odd +
+                    " n'est que dans l'un des deux)");
+  }
+  for (const std::string& item : items) {
+    const std::string column = replica_column(item);
+    bool held = false;
+    for (std::size_t i = 0; i < rows.rows.size() && !held; ++i) {
+      const Value& v = field(rows, i, column);
+      held = !is_null(v) && std::get<std::int64_t>(v) >= 0;
+    }
+    if (!held)
+      throw UserError(rows.shown + " : aucune réplique de la donnée " + item +
+                      ", que la charge demande : ce placement ne peut pas être simulé");
+  }
+}
+
 [[noreturn]] void refuse_load(Tbd& bd, const char* message, const std::string& why) {
   bd.ui().message(message);
   throw UserError("Chargement refusé, rien n'a été changé : " + why);
 }
 
 SavedTable read_checked(Tbd& bd, const FolderFile& f, const fs::path& file) {
-  if (!relative_inside(bd.program_folder(), file))
-    refuse_load(bd, f.message, shown_path(bd, file) + " : lien qui mène hors du dossier du programme");
+  if (std::string fault = save_file_fault(bd, file); !fault.empty()) refuse_load(bd, f.message, fault);
   try {
     return read_saved_table(f.table, file, shown_path(bd, file));
   } catch (const UserError& e) {
@@ -91,6 +119,15 @@ LoadPlan plan_load(Tbd& bd, const fs::path& dir) {
     refuse_load(bd, distrib ? "db" : "fichier requete innexistant", e.what());
   }
 
+  // The items the workload the load leaves asks for.
+  std::set<std::string> items;
+  if (const SavedTable* demande = plan.find("demande")) {
+    for (std::size_t i = 0; i < demande->rows.size(); ++i)
+      items.insert(std::get<std::string>(field(*demande, i, "Dt")));
+  } else {
+    for (const auto& item : bd.data_items()) items.insert(item);
+  }
+
   // The fixed placements follow the Simul the load leaves.
   std::int64_t simul = bd.settings.Simul;
   if (const SavedTable* entete = plan.find("entete"))
@@ -105,7 +142,7 @@ LoadPlan plan_load(Tbd& bd, const fs::path& dir) {
       const FolderFile f{"distrib", name, "db"};
       SavedTable rows = read_checked(bd, f, file);
       try {
-        check_tree(rows, nullptr);
+        check_placement(rows, tree, items);
       } catch (const UserError& e) {
         refuse_load(bd, "db", e.what());
       }
@@ -130,8 +167,11 @@ void charger_dossier(Tbd& bd, const fs::path& folder) {
   for (const auto& t : plan.tables) replace_table(db, t);
   ensure_entete_row(db);
   bd.rebuild_nb_donne();
+  // The folder becomes save_dir in the same commit as the tables it gave.
+  write_bookkeeping(bd, folder);
   files.prepare(db);
   tx.commit();
+  fault_point("apres-commit");
   files.finish();
 }
 
@@ -158,7 +198,6 @@ bool Trestor_f::ok(const fs::path& folder) {
   if (!fs::is_directory(folder, ec)) return false;
   charger_dossier(bd_, folder);
   bd_.ctx.save_dir = folder_text(folder);
-  remember_save_dir(bd_);
   bd_.load_settings();
   bd_.ctx.data_size_mb = bd_.stored_data_size();
   return true;
