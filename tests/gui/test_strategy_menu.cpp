@@ -21,7 +21,9 @@
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "strategies/commun_p.h"
+#include "strategies/optimum_search.h"
 #include "strategies/strategy_commands.h"
+#include "support/fixtures.h"
 #include "workload/param_repl_p.h"
 
 using namespace taviron;
@@ -194,6 +196,43 @@ class StrategyMenuTest : public QObject {
     }
   }
 
+  void optimum_fills_its_column_and_a_larger_tree_is_refused_unchanged() {
+    ScriptedDialogs dialogs;
+    Fixture f;
+    Tbd& bd = *f.w.bd();
+    // The generated four-level tree is above the limit: refused by the guard.
+    QVERIFY(count(bd, "select count(*) from distrib") > kOptimumMaxCandidates);
+    const QStringList before = rows(bd, "distrib", "Noeud, D1, D2, D3, D4, Dest", "Ordre");
+    const std::int64_t priced_before = count(bd, "select count(Repopt) from interrog");
+    f.trigger("Simul_optimum");
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY2(dialogs.messages[0].contains(QStringLiteral("au plus 24 nœuds")),
+             qPrintable(dialogs.messages[0]));
+    QCOMPARE(rows(bd, "distrib", "Noeud, D1, D2, D3, D4, Dest", "Ordre"), before);
+    QCOMPARE(count(bd, "select count(Repopt) from interrog"), priced_before);
+    dialogs.messages.clear();
+
+    // A tree of eight nodes with its own workload: every request priced.
+    test::write_tree(bd.db(),
+                     {{"21", "11"},
+                      {"22", "11"},
+                      {"23", "12"},
+                      {"24", "13"},
+                      {"11", "01"},
+                      {"12", "01"},
+                      {"13", "01"},
+                      {"01", "01"}},
+                     2);
+    guitest::distribute_requests(bd, "12");
+    const std::int64_t total = count(bd, "select count(*) from interrog");
+    QVERIFY(total > 0);
+    f.trigger("Simul_optimum");
+    QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("; ")));
+    QCOMPARE(count(bd, "select count(*) from interrog where Repopt=Rep"), total);
+    QVERIFY(count(bd, "select count(*) from distrib where D1>=0") > 0);
+    QVERIFY(view_shows_tables(f.w));
+  }
+
   void common_parent_asks_until_the_answer_is_not_above_seuil() {
     struct Case {
       const char* name;
@@ -308,18 +347,26 @@ class StrategyMenuTest : public QObject {
       ScriptedDialogs dialogs;
       Fixture f;
       Tbd& bd = *f.w.bd();
-      // Every client's own link is on every path it reads through.
-      bd.db().exec("update distrib set Bande=0 where substr(Noeud,1,1)='4'");
       f.save_placements();
+      // Every client's own link is on every path it reads through.
+      const char* cut = "update distrib set Bande=0 where substr(Noeud,1,1)='4'";
+      bd.db().exec(cut);
+      // A saved placement with such a link is refused by its load ("db"): the
+      // placement run then prices the tree in place, which fails the same way.
+      const bool placement_run = std::string(action) == "Plac_1" || std::string(action) == "Plac_2";
+      if (placement_run)
+        for (const char* file : {"distrib_4.db", "distrib_5.db"})
+          Database::open(std::filesystem::path(bd.ctx.save_dir) / file, OpenMode::Plain)->exec(cut);
       const QStringList before = interrog_rows(bd);
       const QStringList placement = replica_rows(bd);
       const QStringList demande =
           rows(bd, "demande", "Debut, RW, Client, Dt, Repanc, Repale, Repale2", "Debut, RW, Client");
       f.trigger(action);
-      QVERIFY2(dialogs.messages.size() == 1, action);
-      QVERIFY2(dialogs.messages[0].startsWith(
+      QVERIFY2(dialogs.messages.size() == (placement_run ? 2 : 1), action);
+      if (placement_run) QCOMPARE(dialogs.messages.front(), QStringLiteral("db"));
+      QVERIFY2(dialogs.messages.back().startsWith(
                    QString::fromUtf8("Division par zéro : la bande passante du lien du noeud 4")),
-               qPrintable(dialogs.messages[0]));
+               qPrintable(dialogs.messages.back()));
       QVERIFY2(interrog_rows(bd) == before, action);
       QVERIFY2(replica_rows(bd) == placement, action);
       QVERIFY2(rows(bd, "demande", "Debut, RW, Client, Dt, Repanc, Repale, Repale2", "Debut, RW, Client") ==
