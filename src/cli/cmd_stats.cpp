@@ -101,16 +101,21 @@ void print_table(const std::vector<std::string>& titles, const std::vector<std::
       sep, out);
 }
 
-// A CSV file written a row at a time.
+// A CSV written a row at a time, into the file or ("-") onto the output.
 void save_streamed_csv(const std::vector<std::string>& columns, const RowSource& rows,
-                       const std::string& file) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out) {
-    write_csv_header(columns, out);
-    rows([&](const std::vector<Value>& row) { write_csv_row(row, out); });
+                       const std::string& file, std::ostream& out) {
+  auto write = [&](std::ostream& to) {
+    write_csv_header(columns, to);
+    rows([&](const std::vector<Value>& row) { write_csv_row(row, to); });
+  };
+  if (file == "-") {
+    write(out);
+    return;
   }
-  out.flush();
-  if (!out) throw UserError("Impossible d'écrire le fichier " + file);
+  std::ofstream f(file, std::ios::binary | std::ios::trunc);
+  if (f) write(f);
+  f.flush();
+  if (!f) throw UserError("Impossible d'écrire le fichier " + file);
 }
 
 void print_grid(const Grid& g, char sep, std::ostream& out) { print_table(g.titles, g.data.rows, sep, out); }
@@ -168,6 +173,14 @@ void print_gaps(const OptimumGaps& g, char sep, std::ostream& out) {
   print_table({"Stratégie", "Colonne", "Requêtes", "Moyenne", "Optimum", "Écart"}, rows, sep, out);
 }
 
+// A CSV into the file named, or onto standard output for "-".
+void write_csv_to(const FigureTable& table, const std::string& file, std::ostream& out) {
+  if (file == "-")
+    write_csv(table, out);
+  else
+    save_csv(table, file);
+}
+
 std::string what_of(const Args& args, const std::string& command, std::size_t max_words) {
   if (args.positional().empty()) throw UserError(command + " : précisez quoi (voir --help)");
   if (args.positional().size() > max_words)
@@ -190,7 +203,7 @@ int run_stats(Tbd& bd, const Args& args, std::ostream& out) {
     ResultGrids g = resultats(bd, false);
     RowSource requests = [&](const RowVisitor& visit) { request_rows(bd, g.family, visit); };
     if (csv) {
-      save_streamed_csv(g.requests.data.columns, requests, *csv);
+      save_streamed_csv(g.requests.data.columns, requests, *csv, out);
       return 0;
     }
     out << kResultatsCaption << "\n";
@@ -218,7 +231,7 @@ int run_stats(Tbd& bd, const Args& args, std::ostream& out) {
       throw UserError(
           "stats ecarts : l'optimum n'a pas de temps de réponse autre que 0 (lancez « simuler optimum »)");
     if (csv)
-      save_csv(optimum_gap_table(gaps), *csv);
+      write_csv_to(optimum_gap_table(gaps), *csv, out);
     else
       print_gaps(gaps, sep, out);
     return 0;
@@ -236,14 +249,15 @@ int run_stats(Tbd& bd, const Args& args, std::ostream& out) {
     ChartFigures c = historique(bd, result_family(bd.settings.Simul), false);
     RowSource rows = [&](const RowVisitor& visit) { historique_rows(bd, visit); };
     if (csv)
-      save_streamed_csv(c.data.columns, rows, *csv);
+      save_streamed_csv(c.data.columns, rows, *csv, out);
     else
       print_chart(c, rows, sep, out);
     return 0;
   }
-  ChartResult r = chart_figures(bd, *kind, sep);
+  // A reader shares the home: the per-scenario rows stay in its own connection.
+  ChartResult r = chart_figures(bd, *kind, sep, ReponseTable::Private);
   if (csv)
-    save_csv(r.chart.data, *csv);
+    write_csv_to(r.chart.data, *csv, out);
   else
     print_chart(r.chart, sep, out);
   if (!r.timing.empty()) bd.ui().message(r.timing);
@@ -263,7 +277,7 @@ int run_chemins_sauves(Tbd& bd, const Args& args, std::ostream& out) {
     throw UserError("chemins-sauves : cascade, client ou commun attendu, pas « " + what + " »");
   Grid g = chemins_sauves(bd, which);
   if (auto csv = args.value("csv")) {
-    save_csv(g.data, *csv);
+    write_csv_to(g.data, *csv, out);
     return 0;
   }
   out << kCheminCaption << "\n";
@@ -280,7 +294,7 @@ Command stats_command() {
       "courant) et « Historique des requêtes » : tableaux alignés et lignes de légende, ou CSV ; "
       "« ecarts » : la moyenne de chaque stratégie, celle de l'optimum et l'écart relatif.",
       declared_options("stats"), run_stats};
-  // Only reponse is written (by scenarios), inside the command's transaction.
+  // Nothing is written: the per-scenario rows stay in the connection's own reponse.
   c.read_only = true;
   c.positional = 1;
   return c;

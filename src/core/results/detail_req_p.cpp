@@ -4,20 +4,22 @@
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "store/named_queries.h"
+#include "store/strategy_table.h"
 
 namespace taviron {
 
 namespace {
 
-std::string history_select(Tbd& bd) {
-  // The rows in the table's key order.
-  return named_query(bd, NamedQuery::Query3).text() + "\norder by Debut, RW, Client";
+// The rows in the table's key order.
+std::string history_select() {
+  return "select Debut, RW, Client, Dt, " + each_result_column("{col}", ", ") +
+         ", Client||'-'||RW Requete from interrog order by Debut, RW, Client";
 }
 
 }  // namespace
 
 void historique_rows(Tbd& bd, const RowVisitor& row) {
-  Statement st = bd.db().prepare(history_select(bd));
+  Statement st = bd.db().prepare(history_select());
   std::vector<Value> values;
   while (st.step()) {
     values.clear();
@@ -32,13 +34,16 @@ ChartFigures historique(Tbd& bd, ResultFamily family, bool with_rows) {
   c.extra_title_lines = {""};
   c.bottom_title = "Requêtes";
   c.bottom_bold = true;
-  c.label_column = "client";
+  // Each bar group is labelled "client-rw" as Query3 writes it; the rows also
+  // carry their key and item (Debut, RW, Client, Dt), so that the requests of
+  // two runs align in the CSV.
+  c.label_column = "Requete";
   c.gradient = family == ResultFamily::Strategies;
   c.series = series_of(ResultWindow::HistoryChart, family);
-  if (with_rows) c.data = query_rows(bd.db(), history_select(bd));
-  c.data.columns.clear();
-  for (const std::string& column : result_columns()) c.data.columns.push_back(to_lower(column));
-  c.data.columns.push_back("client");
+  if (with_rows) c.data = query_rows(bd.db(), history_select());
+  c.data.columns = {"Debut", "RW", "Client", "Dt"};
+  for (const std::string& column : result_columns()) c.data.columns.push_back(column);
+  c.data.columns.push_back("Requete");
   return c;
 }
 

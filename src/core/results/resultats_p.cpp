@@ -55,12 +55,12 @@ ResultGrids resultats(Tbd& bd, bool with_requests) {
     each_row(db, select, [&](const std::vector<Value>& row) { r.requests.data.rows.push_back(row); });
 
   r.by_client.titles = {"Donnée", "Client", "Nombre"};
-  r.by_client.data.columns = {"Dt", "client", "nbre"};
+  r.by_client.data.columns = {"Dt", "Client", "Nombre"};
   RequestCounts counts = count_requests(db);
   for (const auto& c : counts.by_item_client) r.by_client.data.rows.push_back({c.dt, c.client, c.nbre});
 
   r.by_kind.titles = {"Donnée", "Client", "R - W", "Nombre"};
-  r.by_kind.data.columns = {"Dt", "client", "rw", "nbre"};
+  r.by_kind.data.columns = {"Dt", "Client", "RW", "Nombre"};
   for (const auto& c : counts.by_item_kind_client)
     r.by_kind.data.rows.push_back({c.dt, c.client, c.rw, c.nbre});
   return r;
