@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, when some are missing.
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev clang-format clang-tidy nlohmann-json3-dev parallel)
+          qt6-base-dev qt6-charts-dev qt6-svg-dev qt6-translations-l10n libgl-dev clang-format clang-tidy
+          nlohmann-json3-dev parallel)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -45,6 +45,13 @@ bool run_guarded(QWidget* parent, const std::function<void()>& handler);
 // The text shown for commands that later versions provide.
 inline const char* const kMsgNotAvailable = "Commande non disponible dans cette version";
 
+// What the bars say beside their share done (QProgressBar formats): the
+// best ancestor's search on ProgressBar2, a campaign's steps and the scenario
+// files read by a chart on ProgressBar1.
+inline const char* const kAncestorBarLabel = "Meilleur ancêtre : %p %";
+inline const char* const kCampaignBarLabel = "Campagne : %p %";
+inline const char* const kScenarioFilesBarLabel = "Lecture des scénarios : %p %";
+
 // The main window's side of UserPort: dialogs, and the progress display of
 // long runs — the bar ProgressBar2 and the text StaticText1, and for the
 // campaigns the step bar ProgressBar1 as well, which some runs show alone

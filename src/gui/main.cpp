@@ -16,6 +16,7 @@
 
 #include "gui/exporter.h"
 #include "gui/menu_f.h"
+#include "gui/qt_french.h"
 #include "results/charts.h"
 #include "store/random_source.h"
 
@@ -24,6 +25,8 @@ namespace fs = std::filesystem;
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TAVIRON"));
+  // Qt's own buttons and dialogs speak French too.
+  const QString french = taviron::gui::install_qt_french(app);
   fs::path home = fs::path(QCoreApplication::applicationDirPath().toStdString());
   std::optional<std::uint64_t> seed;
   QStringList args = QCoreApplication::arguments();
@@ -117,6 +120,7 @@ int main(int argc, char** argv) {
     std::cerr << error.toStdString() << "\n";
     return 1;
   }
+  if (!french.isEmpty()) std::cerr << french.toStdString() << "\n";
   taviron::gui::Tmenu_f window(home, seed);
   // Without a window manager "maximized" has no effect: start at the size of
   // the screen so the window is as wide either way.

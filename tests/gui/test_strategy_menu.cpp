@@ -124,6 +124,7 @@ struct ProgressSnapshot {
   bool bar_shown, other_bar_shown, text_shown;
   QString text;
   bool bar_below_tree;
+  QString label;  // what the bar says
 };
 
 // Records a snapshot at every change of ProgressBar2 while alive.
@@ -133,7 +134,7 @@ struct ProgressWatch {
       QProgressBar* bar = w.progress_bar(2);
       log.push_back({v, bar->minimum(), bar->maximum(), bar->isVisible(), w.progress_bar(1)->isVisible(),
                      w.static_text()->isVisible(), w.static_text()->text(),
-                     bar->geometry().top() >= w.scroll_area()->geometry().bottom()});
+                     bar->geometry().top() >= w.scroll_area()->geometry().bottom(), bar->text()});
     });
   }
   ~ProgressWatch() { QObject::disconnect(connection); }
@@ -284,6 +285,7 @@ class StrategyMenuTest : public QObject {
         QCOMPARE(s.maximum, 100);
         QCOMPARE(s.text, QString::fromUtf8(kProgressText));
         QVERIFY2(s.bar_below_tree, "the bar is laid out before it is painted");
+        QCOMPARE(s.label, QStringLiteral("Meilleur ancêtre : %1 %").arg(s.value));
         // Steps of 10 from 0, starting again from 0 past the maximum.
         const int previous = i == 0 ? 0 : log[i - 1].value;
         QVERIFY(s.value == previous + 10 || (previous + 10 > 100 && s.value == 0));
