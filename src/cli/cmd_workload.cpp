@@ -24,19 +24,6 @@ void print_items(Tbd& bd, std::ostream& out) {
   out << "données : " << (items.empty() ? "-" : items) << "\n";
 }
 
-// The generator's options: runner option, form field.
-struct ChoiceOption {
-  const char* option;
-  std::string Tdistrib_req_f::*field;
-};
-const ChoiceOption kChoiceOptions[] = {
-    {"ecritures", &Tdistrib_req_f::writes_text},
-    {"zipf-donnees", &Tdistrib_req_f::zipf_items_text},
-    {"zipf-clients", &Tdistrib_req_f::zipf_clients_text},
-    {"clients-chauds", &Tdistrib_req_f::hot_clients_text},
-    {"part-chaude", &Tdistrib_req_f::hot_share_text},
-    {"localite", &Tdistrib_req_f::locality_text},
-};
 const char* const kGenerationOptions[] = {"moyenne",      "lecture-seule", "une-donnee",     "ecritures",
                                           "zipf-donnees", "zipf-clients",  "clients-chauds", "part-chaude",
                                           "localite",     "arrivees"};
@@ -93,8 +80,8 @@ int run_requetes(Tbd& bd, const Args& args, std::ostream& out) {
   if (auto m = args.value("moyenne")) form.mean_text = *m;
   form.read_only = args.flag("lecture-seule");
   form.single_item = args.flag("une-donnee");
-  for (const ChoiceOption& o : kChoiceOptions)
-    if (auto v = args.value(o.option)) form.*o.field = *v;
+  for (const ChoiceField& o : kChoiceFields)
+    if (auto v = args.value(o.option)) form.*o.text = *v;
   if (form.read_only && args.given("ecritures") && form.writes_text != "0")
     throw UserError("--lecture-seule et --ecritures " + form.writes_text +
                     " se contredisent : --lecture-seule est --ecritures 0");

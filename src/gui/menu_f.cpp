@@ -27,6 +27,7 @@
 #include "gui/strategy_menu.h"
 #include "gui/tree_bar.h"
 #include "gui/tree_canvas.h"
+#include "gui/tree_exchange_menu.h"
 #include "mainwindow/structure_edit_p.h"
 #include "mainwindow/tree_view_p.h"
 #include "persistence/bd_files.h"
@@ -69,6 +70,7 @@ void wire_requests_and_saves(Tmenu_f& w, Tbd& bd) {
   });
   w.set_command("Sauv_req", [&bd] { copie_requetes(bd); });
   w.set_command("Charger_req", [&w, &bd] { charger_requete_command(&w, bd); });
+  wire_tree_exchange_commands(w, bd);
 }
 
 }  // namespace
@@ -168,8 +170,10 @@ void Tmenu_f::add_items(QMenu* parent, std::initializer_list<MenuItem> items) {
 void Tmenu_f::build_menu() {
   menuBar()->setObjectName("MainMenu1");
   QMenu* grille = add_menu(nullptr, "Structure de la &Grille", "Grille");
-  add_items(grille,
-            {{"Distribution des &Noeuds", "Distrib_noeuds"}, {"Charger structure", "Charger_struct"}});
+  add_items(grille, {{"Distribution des &Noeuds", "Distrib_noeuds"},
+                     {"Charger structure", "Charger_struct"},
+                     {"Importer un arbre…", "Importer_arbre"},
+                     {"Exporter l'arbre…", "Exporter_arbre"}});
   QMenu* sauv = add_menu(grille, "sauvegarder", "Sauvegarder");
   add_item(sauv, "Structure", "Sauv_struct");
   QMenu* sauv_plac = add_menu(sauv, "Placements", "Sauv_placements");

@@ -139,6 +139,8 @@ class MainWindowTest : public QObject {
         {"Grille", "Structure de la &Grille", ""},
         {"Distrib_noeuds", "Distribution des &Noeuds", "Grille"},
         {"Charger_struct", "Charger structure", "Grille"},
+        {"Importer_arbre", "Importer un arbre…", "Grille"},
+        {"Exporter_arbre", "Exporter l'arbre…", "Grille"},
         {"Sauvegarder", "sauvegarder", "Grille"},
         {"Sauv_struct", "Structure", "Sauvegarder"},
         {"Sauv_placements", "Placements", "Sauvegarder"},

@@ -14,7 +14,7 @@ void startup_store_steps(Tbd& bd, int window_width, StartupAccess access) {
   bd.ctx.move_source.clear();
   bd.ctx.view_width = window_width;
   if (access == StartupAccess::ReadOnly) return;
-  bd.rebuild_nb_donne();
+  bd.refresh_nb_donne();
   cherche_clt_repliq(bd);
 }
 

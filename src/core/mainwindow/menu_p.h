@@ -16,7 +16,8 @@ enum class StartupAccess { ReadWrite, ReadOnly };
 
 // Start-up steps that touch the store and the run context: save_dir,
 // cur_data_col "D1", settings loaded, Nb_ecr := 1, data_size_mb from the
-// structure, move_source empty, view_width, nb_donne rebuilt and the replica
+// structure, move_source empty, view_width, nb_donne rebuilt (when demande changed since
+// it was last built) and the replica
 // lookup for item 1. ReadOnly skips the two writes (nb_donne and the lookup's
 // fields). A damaged table throws (ConversionError, StoreError, UserError)
 // and the remaining steps are skipped.

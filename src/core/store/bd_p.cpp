@@ -35,7 +35,14 @@ void Tbd::rebuild_nb_donne() {
   Transaction tx(*db_);
   db_->exec("delete from nb_donne");
   db_->exec("insert into nb_donne select distinct Dt from demande");
+  db_->exec("delete from nb_donne_etat");
+  db_->exec("insert into nb_donne_etat (A_jour) values (1)");
   tx.commit();
+}
+
+void Tbd::refresh_nb_donne() {
+  Value up_to_date = db_->scalar("select A_jour from nb_donne_etat");
+  if (is_null(up_to_date) || value_int(up_to_date) != 1) rebuild_nb_donne();
 }
 
 std::vector<std::string> Tbd::data_items() {

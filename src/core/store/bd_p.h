@@ -45,8 +45,12 @@ class Tbd {
   void load_settings();
   void store_settings();
 
-  // Empties nb_donne and fills it with the distinct items of demande.
+  // Empties nb_donne and fills it with the distinct items of demande (in the
+  // order of their first rows), then records it up to date in nb_donne_etat.
   void rebuild_nb_donne();
+  // rebuild_nb_donne when demande changed since nb_donne was last built (the
+  // store's triggers mark every added, removed or re-itemed row of demande).
+  void refresh_nb_donne();
   // The items of nb_donne, in table order.
   std::vector<std::string> data_items();
   // Niveau of the last row of niveau (the client level); -1 when empty.

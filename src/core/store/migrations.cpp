@@ -48,11 +48,28 @@ void record_version(Database& db, int version) {
           {Value{std::int64_t{version}}});
 }
 
+// Every change of demande's rows that can change its set of items or their
+// first places (a row added or removed, an item changed) marks nb_donne out
+// of date, whoever makes it. The triggers are in the file itself, so that any
+// program writing demande marks it. A store without them (written before
+// they existed) has no row in nb_donne_etat: nb_donne is then rebuilt once.
+void mark_demande_changes(Database& db) {
+  const char* mark = " BEGIN UPDATE nb_donne_etat SET A_jour = 0; END";
+  const char* when = " WHEN (SELECT A_jour FROM nb_donne_etat) = 1";
+  db.exec(std::string("CREATE TRIGGER IF NOT EXISTS nb_donne_demande_ajout AFTER INSERT ON demande") + when +
+          mark);
+  db.exec(std::string("CREATE TRIGGER IF NOT EXISTS nb_donne_demande_retrait AFTER DELETE ON demande") +
+          when + mark);
+  db.exec(std::string("CREATE TRIGGER IF NOT EXISTS nb_donne_demande_donnee AFTER UPDATE OF Dt ON demande") +
+          when + mark);
+}
+
 }  // namespace
 
 const std::vector<MigrationStep>& migration_steps() {
   static const std::vector<MigrationStep> steps = {
       {1, "les tables telles qu'avant le numéro de version", {}, {}},
+      {2, "nb_donne_etat : nb_donne tenu pour à jour tant que demande n'a pas changé", {}, {"nb_donne_etat"}},
   };
   return steps;
 }
@@ -94,6 +111,7 @@ void open_store(Database& db) {
     if (!complete) rebuild(db, t, present);
   }
   ensure_entete_row(db);
+  mark_demande_changes(db);
   if (stored != current_schema_version() || !db.table_exists(kVersionTable))
     record_version(db, current_schema_version());
   tx.commit();

@@ -78,6 +78,7 @@ std::vector<TableDef> make_tables() {
   for (ColumnDef& r : result_column_defs()) reponse.push_back(std::move(r));
   t.push_back({"reponse", std::move(reponse), {}});
   t.push_back({"nb_donne", {tx("Dt", 1)}, {}});
+  t.push_back({"nb_donne_etat", {si("A_jour")}, {}});
   t.push_back({"demande_sauv", request_columns(false), {}});
   t.push_back({"interrog_sauv", request_columns(true), {}});
   // Columns added since the first recorded version may be missing from copies written before.

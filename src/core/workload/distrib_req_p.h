@@ -38,16 +38,6 @@ std::vector<ItemClientCount> count_by_item_client(Database& db);
 // Requests of demande per (Dt, rw, client), in that order.
 std::vector<ItemKindClientCount> count_by_item_kind_client(Database& db);
 
-// Captions of the generator's choice fields in "Distribution des requêtes";
-// a refusal of a field's text names the field by its caption.
-inline constexpr const char* kCaptionWrites = "Part des écritures (%)";
-inline constexpr const char* kCaptionZipfItems = "Zipf des données (exposant)";
-inline constexpr const char* kCaptionZipfClients = "Zipf des clients (exposant)";
-inline constexpr const char* kCaptionHotClients = "Clients chauds (nombre)";
-inline constexpr const char* kCaptionHotShare = "Part des clients chauds (%)";
-inline constexpr const char* kCaptionLocality = "Reprise de la donnée (%)";
-inline constexpr const char* kCaptionArrivals = "Arrivées";
-
 // The clients a generation draws over: the last level of niveau, L followed
 // by 1 .. Nb_noeud. With ancestors, each one's chain of fathers read from
 // distrib (UserError for a client that is not a node of the tree).
@@ -60,6 +50,7 @@ void write_client_clocks(Database& db, const std::map<std::string, std::int64_t>
 class Tdistrib_req_f {
  public:
   explicit Tdistrib_req_f(Tbd& bd) : bd_(bd) {}
+  Tbd& bd() { return bd_; }
 
   // Showing the window: loads the two count grids (load_grids).
   void on_show();
@@ -112,5 +103,26 @@ class Tdistrib_req_f {
  private:
   Tbd& bd_;
 };
+
+// The generator's text fields of "Distribution des requêtes", each with the
+// `requetes` option that gives it in the runner and a sweep plan, and the
+// caption the window shows beside it (a refusal of the field's text names the
+// option's range). The runner and the window both read this list.
+struct ChoiceField {
+  const char* option;
+  const char* caption;
+  std::string Tdistrib_req_f::*text;
+};
+inline const ChoiceField kChoiceFields[] = {
+    {"ecritures", "Part des écritures (%)", &Tdistrib_req_f::writes_text},
+    {"zipf-donnees", "Zipf des données (exposant)", &Tdistrib_req_f::zipf_items_text},
+    {"zipf-clients", "Zipf des clients (exposant)", &Tdistrib_req_f::zipf_clients_text},
+    {"clients-chauds", "Clients chauds (nombre)", &Tdistrib_req_f::hot_clients_text},
+    {"part-chaude", "Part des clients chauds (%)", &Tdistrib_req_f::hot_share_text},
+    {"localite", "Reprise de la donnée (%)", &Tdistrib_req_f::locality_text},
+};
+// The arrivals box: its caption and the text of each choice, in the order of Arrivals.
+inline constexpr const char* kCaptionArrivals = "Arrivées";
+inline constexpr const char* kArrivalsTexts[] = {"uniformes (1 à 5)", "Poisson (moyenne 3)"};
 
 }  // namespace taviron
