@@ -18,8 +18,10 @@
 #include "persistence/file_sets.h"
 #include "persistence/save_folders.h"
 #include "store/bd_p.h"
+#include "store/build_info.h"
 #include "store/errors.h"
 #include "store/home_lock.h"
+#include "store/program_home.h"
 #include "store/value.h"
 
 namespace fs = std::filesystem;
@@ -47,14 +49,28 @@ fs::path executable_folder() {
   return exe.parent_path();
 }
 
-void print_usage(std::ostream& out) {
-  out << "Usage : taviron-cli [--home DIR] [--seed N] COMMANDE [OPTIONS]\n\n"
-         "  --home DIR   dossier du programme (contient data/ et sauv/) ; par défaut celui de l'exécutable\n"
-         "  --seed N     graine de tous les tirages aléatoires (exécution reproductible)\n\n"
+// The help's line on the home in force, or why there is none.
+std::string home_line(const std::optional<std::string>& home_text) {
+  try {
+    return home_in_force(program_home(home_text, executable_folder()));
+  } catch (const std::exception& e) {
+    return "Dossier du programme : aucun (" + user_message(e) + ")";
+  }
+}
+
+void print_usage(std::ostream& out, const std::optional<std::string>& home_text) {
+  out << "Usage : taviron-cli [--home DIR] [--seed N] COMMANDE [OPTIONS]\n"
+         "        taviron-cli --version | --help\n\n"
+         "  --home DIR   dossier du programme (contient data/ et sauv/) ; sinon $TAVIRON_HOME, sinon\n"
+         "               $XDG_DATA_HOME/taviron ou ~/.local/share/taviron (le dossier de l'exécutable\n"
+         "               quand il est lancé depuis son dossier de construction)\n"
+         "  --seed N     graine de tous les tirages aléatoires (exécution reproductible)\n"
+         "  --version    la version et le commit du programme\n\n"
          "Commandes :\n";
   for (const auto& c : cli::commands())
     out << "  " << c.name << " " << c.usage << "\n      " << c.summary << "\n";
-  out << "\n'taviron-cli COMMANDE --help' décrit les options d'une commande.\n";
+  out << "\n'taviron-cli COMMANDE --help' décrit les options d'une commande.\n"
+      << home_line(home_text) << "\n";
 }
 
 void print_command_help(const cli::Command& c, std::ostream& out) {
@@ -75,21 +91,13 @@ void print_undone(const cli::Command* command, const std::string& label) {
   std::cerr << "La commande « " << label << " » n'a pas abouti : " << what << ".\n";
 }
 
-fs::path home_option(const std::string& text) {
-  if (text.empty()) throw UserError("L'option --home attend un dossier : le texte vide n'en désigne aucun");
-  std::error_code ec;
-  fs::path p = fs::absolute(fs::path(text), ec);
-  if (ec) throw UserError("Dossier du programme invalide : " + text + " (" + french_errno(ec.value()) + ")");
-  return p;
-}
-
 }  // namespace
 
 int cli::run_program(const std::vector<std::string>& words) {
   const cli::Command* command = nullptr;
   std::string label;
   try {
-    fs::path home = executable_folder();
+    std::optional<std::string> home_text;
     std::optional<std::uint64_t> seed;
     std::size_t i = 0;
     for (; i < words.size(); ++i) {
@@ -98,18 +106,21 @@ int cli::run_program(const std::vector<std::string>& words) {
         if (i + 1 >= words.size()) throw UserError("L'option " + w + " attend une valeur");
         const std::string& v = words[++i];
         if (w == "--home")
-          home = home_option(v);
+          home_text = v;
         else
           seed = cli::parse_seed(v);
       } else if (w == "--help" || w == "-h") {
-        print_usage(std::cout);
+        print_usage(std::cout, home_text);
+        return 0;
+      } else if (w == "--version") {
+        std::cout << version_line("taviron-cli") << "\n";
         return 0;
       } else {
         break;
       }
     }
     if (i >= words.size()) {
-      print_usage(std::cerr);
+      print_usage(std::cerr, home_text);
       return 2;
     }
     const std::string name = words[i];
@@ -131,6 +142,7 @@ int cli::run_program(const std::vector<std::string>& words) {
     for (const auto& w : positional) label += " " + w;
     if (command->run_alone) return command->run_alone(args, std::cout);
 
+    const fs::path home = program_home(home_text, executable_folder()).folder;
     // Readers share the home with readers; a store still to be created needs
     // the writer's lock.
     const bool reads_only =

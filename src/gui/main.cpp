@@ -1,6 +1,6 @@
 // taviron: the desktop program. `taviron [--home DIR] [--seed N] [--exporter
 // KIND FILE]`: DIR is the program folder holding data/ and sauv/, by default
-// the executable's folder; N makes every random draw of the run come from one
+// the one store/program_home names (as for the runner); N makes every random draw of the run come from one
 // repeatable stream; --exporter saves one result chart, or a sweep's chart,
 // as PNG, SVG or PDF without showing a window, then ends.
 #include <QApplication>
@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -18,16 +19,52 @@
 #include "gui/menu_f.h"
 #include "gui/qt_french.h"
 #include "results/charts.h"
+#include "store/build_info.h"
+#include "store/errors.h"
+#include "store/program_home.h"
 #include "store/random_source.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Without XDG_RUNTIME_DIR (a root shell, a job without a login session) Qt
+// warns on standard error and falls back to a shared folder of /tmp: the
+// program gives itself a private folder for the run instead, removed at the
+// end.
+class RuntimeFolder {
+ public:
+  RuntimeFolder() {
+    const char* given = std::getenv("XDG_RUNTIME_DIR");
+    if (given && *given) return;
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "taviron-execution-XXXXXX").string();
+    if (ec || !::mkdtemp(pattern.data())) return;  // Qt's own fallback then
+    folder_ = pattern;
+    ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+  }
+  ~RuntimeFolder() {
+    if (folder_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  RuntimeFolder(const RuntimeFolder&) = delete;
+  RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+ private:
+  fs::path folder_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const RuntimeFolder runtime_folder;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TAVIRON"));
   // Qt's own buttons and dialogs speak French too.
   const QString french = taviron::gui::install_qt_french(app);
-  fs::path home = fs::path(QCoreApplication::applicationDirPath().toStdString());
+  const fs::path executable_folder = fs::path(QCoreApplication::applicationDirPath().toStdString());
+  std::optional<std::string> home_text;
   std::optional<std::uint64_t> seed;
   QStringList args = QCoreApplication::arguments();
   taviron::gui::ExportRequest exporter;
@@ -53,11 +90,9 @@ int main(int argc, char** argv) {
         std::cerr << "L'option --home attend une valeur\n";
         return 2;
       }
-      std::string text = args[++i].toStdString();
-      std::error_code ec;
-      if (!text.empty()) home = fs::absolute(fs::path(text), ec);
-      if (text.empty() || ec) {
-        std::cerr << "L'option --home attend un dossier : « " << text << " » n'en désigne aucun\n";
+      home_text = args[++i].toStdString();
+      if (home_text->empty()) {
+        std::cerr << "L'option --home attend un dossier : le texte vide n'en désigne aucun\n";
         return 2;
       }
     } else if (args[i] == QLatin1String("--seed")) {
@@ -87,11 +122,18 @@ int main(int argc, char** argv) {
         return 2;
       }
       *option = args[++i];
+    } else if (args[i] == QLatin1String("--version")) {
+      std::cout << taviron::version_line("taviron") << "\n";
+      return 0;
     } else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
       std::cout
           << "Usage : taviron [--home DIR] [--seed N] [--exporter GRAPHIQUE FICHIER [OPTIONS]]\n"
-             "  --home DIR   dossier du programme (contient data/ et sauv/) ; par défaut celui de "
-             "l'exécutable\n"
+             "        taviron --version | --help\n"
+             "  --home DIR   dossier du programme (contient data/ et sauv/) ; sinon $TAVIRON_HOME, sinon\n"
+             "               $XDG_DATA_HOME/taviron ou ~/.local/share/taviron (le dossier de l'exécutable\n"
+             "               quand il est lancé depuis son dossier de construction)\n"
+             "  --seed N     graine de tous les tirages aléatoires (exécution reproductible)\n"
+             "  --version    la version et le commit du programme\n"
              "  --exporter GRAPHIQUE FICHIER   enregistre le graphique ("
           << taviron::chart_words(", ")
           << ") en PNG, SVG ou PDF (selon l'extension) sans ouvrir de fenêtre\n"
@@ -104,6 +146,11 @@ int main(int argc, char** argv) {
              "    --x COLONNE          balayage : la colonne en abscisse (une option qui varie, scenario, ou "
              "une colonne de dérive)\n"
              "    --scenario N         balayage : le scénario tracé\n";
+      try {
+        std::cout << taviron::home_in_force(taviron::program_home(home_text, executable_folder)) << "\n";
+      } catch (const std::exception& e) {
+        std::cout << "Dossier du programme : aucun (" << taviron::user_message(e) << ")\n";
+      }
       return 0;
     } else {
       std::cerr << "Option inconnue : " << args[i].toStdString() << "\n";
@@ -113,6 +160,13 @@ int main(int argc, char** argv) {
   if (export_options && !exporting) {
     std::cerr << "Les options --groupes, --taille, --theme, --x et --scenario vont avec --exporter\n";
     return 2;
+  }
+  fs::path home;
+  try {
+    home = taviron::program_home(home_text, executable_folder).folder;
+  } catch (const std::exception& e) {
+    std::cerr << taviron::user_message(e) << "\n";
+    return 1;
   }
   if (exporting) {
     QString error = taviron::gui::run_export(home, exporter);

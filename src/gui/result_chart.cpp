@@ -493,6 +493,9 @@ void export_figures(const ChartFigures& figures, const ChartExport& how, const Q
   view.show_from(first - 1);
   view.scroll_bar()->hide();
   view.resize(how.size);
+  // The picture has the size asked for: the layout sets no minimum on the
+  // window, which the offscreen platform would warn it cannot pass on.
+  if (view.layout()) view.layout()->setSizeConstraint(QLayout::SetNoConstraint);
   view.show();
   // The chart lays itself out in a few passes: the plot, then the room the
   // labels and the caption need below it.

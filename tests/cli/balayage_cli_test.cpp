@@ -101,6 +101,10 @@ TEST_F(Balayage, SameResultsWithOneOrEightJobsAndReplayable) {
   EXPECT_EQ(manifest["resultats"].size(), 3u);
   EXPECT_TRUE(manifest["graine"] == 21 || manifest["graine"] == 22);
   EXPECT_FALSE(manifest["version"].get<std::string>().empty());
+  // The commit the runner says it was built from.
+  const std::string version = run_cli({"--version"}).out;
+  EXPECT_NE(version.find("(commit " + manifest["commit"].get<std::string>() + ")"), std::string::npos)
+      << version;
 
   auto replay = run_cli({"rejouer", runs[0].string()});
   EXPECT_EQ(replay.exit_code, 0) << replay.out << replay.err;

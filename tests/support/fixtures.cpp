@@ -108,9 +108,23 @@ void PrintTo(const CliResult& result, std::ostream* os) {
   *os << "exit " << result.exit_code << "\n-- stdout --\n" << result.out << "-- stderr --\n" << result.err;
 }
 
-CliResult run_cli(const std::vector<std::string>& args) {
+CliResult run_cli(const std::vector<std::string>& args) { return run_program(TAVIRON_CLI_PATH, args); }
+
+CliResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment) {
   TempHome scratch;
-  std::string cmd = quote(TAVIRON_CLI_PATH);
+  std::string cmd;
+  if (!environment.empty()) {
+    // env takes its -u options before the assignments.
+    std::string unset, set;
+    for (const auto& e : environment)
+      if (e.find('=') == std::string::npos)
+        unset += " -u " + quote(e);
+      else
+        set += " " + quote(e);
+    cmd = "env" + unset + set + " ";
+  }
+  cmd += quote(program.string());
   for (const auto& a : args) cmd += " " + quote(a);
   auto out_file = scratch.path() / "out.txt";
   auto err_file = scratch.path() / "err.txt";

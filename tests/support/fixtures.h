@@ -61,6 +61,11 @@ struct CliResult {
   std::string err;
 };
 CliResult run_cli(const std::vector<std::string>& args);
+// Runs `program` with the arguments in a changed environment: each entry of
+// `environment` is "NAME=value" (set) or "NAME" (unset); the rest is
+// inherited.
+CliResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment = {});
 // The exit code, then standard output and error, as a failing test shows a run.
 void PrintTo(const CliResult& result, std::ostream* os);
 

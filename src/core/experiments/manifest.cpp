@@ -5,15 +5,12 @@
 #include <sstream>
 
 #include "campaigns/campaign_frame.h"
+#include "store/build_info.h"
 #include "store/database.h"
 #include "store/errors.h"
 #include "store/option_table.h"
 #include "store/strategy_table.h"
 #include "strategies/strategy_commands.h"
-
-#ifndef TAVIRON_VERSION
-#define TAVIRON_VERSION "0"
-#endif
 
 namespace taviron::experiments {
 namespace fs = std::filesystem;
@@ -54,7 +51,9 @@ std::int64_t count(Database& db, std::string_view sql) {
 
 }  // namespace
 
-Json manifest_header() { return {{"programme", "taviron-cli"}, {"version", TAVIRON_VERSION}}; }
+Json manifest_header() {
+  return {{"programme", "taviron-cli"}, {"version", program_version()}, {"commit", build_commit()}};
+}
 
 Json describe_home(Database& db) {
   Json settings = Json::object();

@@ -24,8 +24,9 @@ using Json = nlohmann::ordered_json;
 // The name of the manifest file in a run or campaign folder.
 inline constexpr const char* kManifestFile = "experience.json";
 
-// {"programme": "taviron-cli", "version": the program's version}: the start of
-// every manifest.
+// {"programme": "taviron-cli", "version": the program's version, "commit":
+// the commit it was built from (store/build_info)}: the start of every
+// manifest.
 Json manifest_header();
 
 // {"reglages": the row of entete, "arbre": levels with node and replica
