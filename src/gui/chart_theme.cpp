@@ -10,12 +10,13 @@ namespace taviron::gui {
 
 namespace {
 
-// Okabe and Ito's palette less its vermillion and bluish green, then two
-// greys: no pair of them reads as red beside green to a red-green
-// colour-blind reader. The result columns take them in the table's order.
+// Okabe and Ito's palette less its vermillion, a dark grey after its four
+// first colours, its bluish green after its yellow, then black: no two of the
+// first seven read alike to a red-green colour-blind reader. The result
+// columns take them in the table's order.
 const std::array<QColor, 8> kArticleColours = {
     QColor(230, 159, 0), QColor(86, 180, 233), QColor(204, 121, 167), QColor(0, 114, 178),
-    QColor(64, 64, 64),  QColor(240, 228, 66), QColor(153, 153, 153), QColor(0, 0, 0)};
+    QColor(64, 64, 64),  QColor(240, 228, 66), QColor(0, 158, 115),   QColor(0, 0, 0)};
 
 bool same_column(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -192,6 +192,7 @@ void Tmenu_f::build_menu() {
                      {"Père commun", "Stratg_commun"},
                      {"Meilleur &Ancêtre", "Stratg_anc"}});
   add_item(simulation, "Simulation Brute de l'état actuel (statique)", "Simul_brute");
+  add_item(simulation, "Optimum (petits arbres)", "Simul_optimum");
   QMenu* plac = add_menu(simulation, "Simulation / placements fixes", "Simul_plac");
   add_items(plac, {{"Placement-1", "Plac_1"}, {"Placement-2", "Plac_2"}, {"Meilleur &Ancêtre", "Plac_anc"}});
   QMenu* autom = add_menu(simulation, "&Automatique", "Automatique");

@@ -1,5 +1,7 @@
 #include "gui/strategy_menu.h"
 
+#include <QCoreApplication>
+#include <QProgressDialog>
 #include <QString>
 #include <functional>
 
@@ -27,6 +29,26 @@ std::function<void()> command(Tmenu_f& menu, std::function<CommandResult(Tbd&)> 
   };
 }
 
+// The optimum's search with a dialog that shows how far it is and stops it
+// ("Arrêter": the command fails and changes nothing). The dialog holds the
+// whole program while it is shown.
+CommandResult optimum_with_dialog(Tmenu_f& menu, Tbd& bd) {
+  QProgressDialog dialog(QString::fromUtf8(kOptimumProgressText), QStringLiteral("Arrêter"), 0, 1000, &menu);
+  dialog.setObjectName("optimum_progress");
+  dialog.setWindowTitle(QStringLiteral("Optimum (petits arbres)"));
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setMinimumDuration(300);
+  SearchControl control;
+  control.progress = [&dialog](std::uint64_t done, std::uint64_t total) {
+    dialog.setValue(total ? static_cast<int>(done * 1000 / total) : 1000);
+  };
+  control.stop = [&dialog] {
+    QCoreApplication::processEvents();
+    return dialog.wasCanceled();
+  };
+  return simuler_optimum(bd, control);
+}
+
 }  // namespace
 
 void wire_strategy_commands(Tmenu_f& menu) {
@@ -39,6 +61,8 @@ void wire_strategy_commands(Tmenu_f& menu) {
   menu.set_command("Plac_1", command(menu, [](Tbd& bd) { return simuler_placement(bd, 1, remplir); }));
   menu.set_command("Plac_2", command(menu, [](Tbd& bd) { return simuler_placement(bd, 2, remplir); }));
   menu.set_command("Plac_anc", command(menu, [](Tbd& bd) { return simuler_ancetre(bd, false); }));
+  menu.set_command("Simul_optimum",
+                   command(menu, [&menu](Tbd& bd) { return optimum_with_dialog(menu, bd); }));
 }
 
 }  // namespace taviron::gui

@@ -75,5 +75,33 @@ TEST(SimulerCli, SeededScenarioMatchesExpectedOutput) {
   test::expect_golden(out, "simuler_expected.txt");
 }
 
+TEST(SimulerCli, OptimumRunsOnASmallTreeAndALargerOneIsRefusedUnchanged) {
+  test::TempHome home;
+  const std::string h = home.path().string();
+  auto count_repopt = [&] {
+    auto db = Database::open(home.path() / "data" / "simul.db");
+    return value_int(db->scalar("select count(Repopt) from interrog"));
+  };
+  ASSERT_EQ(
+      0, run_cli({"--home", h, "--seed", "3", "structure", "--niveaux", "3", "--noeuds", "2,3,6"}).exit_code);
+  ASSERT_EQ(0, run_cli({"--home", h, "--seed", "3", "requetes", "--moyenne", "6"}).exit_code);
+  auto run = run_cli({"--home", h, "simuler", "optimum"});
+  ASSERT_EQ(0, run.exit_code) << run.err;
+  EXPECT_NE(run.out.find("Optimum (petits arbres) (ROWA)\n  Repopt moyen, toutes les requêtes : "),
+            std::string::npos)
+      << run.out;
+  const auto priced = count_repopt();
+  EXPECT_GT(priced, 0);
+
+  ASSERT_EQ(
+      0,
+      run_cli({"--home", h, "--seed", "3", "structure", "--niveaux", "3", "--noeuds", "2,6,24"}).exit_code);
+  auto refused = run_cli({"--home", h, "simuler", "optimum"});
+  EXPECT_EQ(1, refused.exit_code);
+  EXPECT_NE(refused.err.find("au plus 24 nœuds"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("cet arbre en a 33"), std::string::npos) << refused.err;
+  EXPECT_EQ(priced, count_repopt()) << "the refused run changed Repopt";
+}
+
 }  // namespace
 }  // namespace taviron

@@ -450,7 +450,7 @@ class ChartExportsTest : public QObject {
       QVERIFY(!set->brush().gradient());
       colours.push_back(set->brush().color());
     }
-    QCOMPARE(static_cast<int>(colours.size()), 5);
+    QCOMPARE(static_cast<int>(colours.size()), 6);
     // Told apart by a red-green colour-blind reader too: every pair of series
     // colours stays well apart once seen as a deuteranope sees them.
     for (std::size_t i = 0; i < colours.size(); ++i)

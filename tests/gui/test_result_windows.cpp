@@ -190,7 +190,7 @@ class ResultWindowsTest : public QObject {
     with_window<ResultatsWindow>("Result_req", [this](ResultatsWindow& w) {
       QCOMPARE(header_titles(w.requests_model()),
                (QStringList{"Debut", "R - W", "Client", "Donnée", "Cascade", "Meilleur Client", "Pere Commun",
-                            "Ancêtre", "Brute"}));
+                            "Ancêtre", "Brute", "Optimum"}));
       QCOMPARE(w.requests_model()->rowCount(),
                static_cast<int>(count(*bd_, "select count(*) from interrog")));
       QCOMPARE(header_titles(w.by_client_model()), (QStringList{"Donnée", "Client", "Nombre"}));
@@ -205,7 +205,7 @@ class ResultWindowsTest : public QObject {
       auto rows = csv_rows(out("requetes.csv"));
       QCOMPARE(static_cast<int>(rows.size()), w.requests_model()->rowCount() + 1);
       QCOMPARE(rows[0], (std::vector<std::string>{"Debut", "RW", "Client", "Dt", "Repcas", "Repcli", "Repper",
-                                                  "Repanc", "Repale"}));
+                                                  "Repanc", "Repale", "Repopt"}));
       const auto& first = w.requests_model()->grid().data.rows[0];
       QCOMPARE(std::stod(rows[1][4]), value_float(first[4]));
       QCOMPARE(rows[1][2], value_text(first[2]));
@@ -213,7 +213,8 @@ class ResultWindowsTest : public QObject {
     bd_->settings.Simul = 1;
     with_window<ResultatsWindow>("Result_req", [](ResultatsWindow& w) {
       QCOMPARE(header_titles(w.requests_model()),
-               (QStringList{"Debut", "R - W", "Client", "Donnée", "Placement 1", "Placement 2", "Ancêtre"}));
+               (QStringList{"Debut", "R - W", "Client", "Donnée", "Placement 1", "Placement 2", "Ancêtre",
+                            "Optimum"}));
     });
   }
 
@@ -223,14 +224,14 @@ class ResultWindowsTest : public QObject {
     with_window<ResultChartWindow>("Moy_clt", [this](ResultChartWindow& w) {
       ResultChartView* v = w.view();
       QCOMPARE(v->chart()->title(), QStringLiteral("moyenne par client   "));
-      QCOMPARE(legend_titles(v->chart()),
-               (QStringList{"Meilleur ancêtre", "Cascade", "Meilleur client", "Pere commun", "Brute"}));
+      QCOMPARE(legend_titles(v->chart()), (QStringList{"Meilleur ancêtre", "Cascade", "Meilleur client",
+                                                       "Pere commun", "Brute", "Optimum"}));
       QCOMPARE(v->chart()->legend()->alignment(), Qt::AlignTop);
       auto* series = qobject_cast<QBarSeries*>(v->chart()->series().at(0));
       QVERIFY(series);
-      const QColor colours[] = {QColor(128, 255, 255), QColor(255, 0, 0), QColor(255, 255, 128),
-                                QColor(0, 128, 0), QColor(255, 128, 0)};
-      for (int i = 0; i < 5; ++i) {
+      const QColor colours[] = {QColor(128, 255, 255), QColor(255, 0, 0),   QColor(255, 255, 128),
+                                QColor(0, 128, 0),     QColor(255, 128, 0), QColor(128, 0, 128)};
+      for (int i = 0; i < 6; ++i) {
         QCOMPARE(set_colour(series->barSets().at(i)), colours[i]);
         QVERIFY(series->barSets().at(i)->brush().gradient());
       }
@@ -256,7 +257,7 @@ class ResultWindowsTest : public QObject {
       v->save_csv(out("clients.csv"));
       auto rows = csv_rows(out("clients.csv"));
       QCOMPARE(rows[0], (std::vector<std::string>{"client", "ordre", "repcas", "repcli", "repper", "repanc",
-                                                  "repale", "repale2"}));
+                                                  "repale", "repale2", "repopt"}));
       QCOMPARE(static_cast<int>(rows.size()), clients + 1);
       for (int r = 0; r < clients; ++r) {
         const auto& figures = v->figures().data.rows[static_cast<std::size_t>(r)];

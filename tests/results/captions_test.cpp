@@ -65,13 +65,15 @@ TEST_F(PerClientChart, PlacementCaptionOrderAndTerminators) {
       "Meilleur ancêtre   3,000.  \rMoyenne générale (Tous les clients): placement1   1,000."
       "placement2   2,000.Meilleur ancêtre   3,000.  ",
       c.bottom_title);
-  ASSERT_EQ(3u, c.series.size());
+  ASSERT_EQ(4u, c.series.size());
   EXPECT_EQ("placement1", c.series[0].title);
   EXPECT_EQ(kRed, c.series[0].colour);
   EXPECT_EQ("placement2", c.series[1].title);
   EXPECT_EQ(kGreen, c.series[1].colour);
   EXPECT_EQ("Meilleur ancêtre", c.series[2].title);
   EXPECT_EQ(kLightCyan, c.series[2].colour);
+  EXPECT_EQ("Optimum", c.series[3].title);
+  EXPECT_EQ(kPurple, c.series[3].colour);
 }
 
 TEST_F(PerClientChart, NoPotentialRequestLeavesTheFirstLineBare) {
@@ -90,17 +92,18 @@ TEST_F(PerClientChart, OneGroupPerClientWithRequestsInDrawingOrder) {
   request(3, "0", "22", "2", "0", {5.0});
   ChartFigures c = moyenne_par_client(bd(), ResultFamily::Strategies, '.');
   EXPECT_EQ((std::vector<std::string>{"client", "ordre", "repcas", "repcli", "repper", "repanc", "repale",
-                                      "repale2"}),
+                                      "repale2", "repopt"}),
             c.data.columns);
   ASSERT_EQ(2u, c.data.rows.size());  // 23 has no request
   EXPECT_EQ("22", value_text(c.data.rows[0][0]));
   EXPECT_DOUBLE_EQ(4.0, value_float(c.data.rows[0][2]));
   EXPECT_EQ("21", value_text(c.data.rows[1][0]));
   EXPECT_TRUE(is_null(c.data.rows[1][3]));
-  ASSERT_EQ(5u, c.series.size());
-  const char* titles[] = {"Meilleur ancêtre", "Cascade", "Meilleur client", "Pere commun", "Brute"};
-  const Rgb colours[] = {kLightCyan, kRed, kLightYellow, kGreen, kOrange};
-  for (int i = 0; i < 5; ++i) {
+  ASSERT_EQ(6u, c.series.size());
+  const char* titles[] = {"Meilleur ancêtre", "Cascade", "Meilleur client",
+                          "Pere commun",      "Brute",   "Optimum"};
+  const Rgb colours[] = {kLightCyan, kRed, kLightYellow, kGreen, kOrange, kPurple};
+  for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(titles[i], c.series[static_cast<std::size_t>(i)].title);
     EXPECT_EQ(colours[i], c.series[static_cast<std::size_t>(i)].colour);
     EXPECT_GE(c.data.column(c.series[static_cast<std::size_t>(i)].column), 2);

@@ -27,20 +27,22 @@ TEST_F(ResultViews, VariantFollowsSimul) {
   struct Case {
     int simul;
     std::vector<std::string> titles;
-  } cases[] = {{0,
-                {"Debut", "R - W", "Client", "Donnée", "Cascade", "Meilleur Client", "Pere Commun", "Ancêtre",
-                 "Brute"}},
-               {2,
-                {"Debut", "R - W", "Client", "Donnée", "Cascade", "Meilleur Client", "Pere Commun", "Ancêtre",
-                 "Brute"}},
-               {1, {"Debut", "R - W", "Client", "Donnée", "Placement 1", "Placement 2", "Ancêtre"}}};
+  } cases[] = {
+      {0,
+       {"Debut", "R - W", "Client", "Donnée", "Cascade", "Meilleur Client", "Pere Commun", "Ancêtre", "Brute",
+        "Optimum"}},
+      {2,
+       {"Debut", "R - W", "Client", "Donnée", "Cascade", "Meilleur Client", "Pere Commun", "Ancêtre", "Brute",
+        "Optimum"}},
+      {1, {"Debut", "R - W", "Client", "Donnée", "Placement 1", "Placement 2", "Ancêtre", "Optimum"}}};
   for (const auto& c : cases) {
     bd().settings.Simul = c.simul;
     EXPECT_EQ(c.titles, resultats(bd()).requests.titles) << c.simul;
   }
   bd().settings.Simul = 1;
-  EXPECT_EQ((std::vector<std::string>{"Debut", "RW", "Client", "Dt", "Repale", "Repale2", "Repanc"}),
-            resultats(bd()).requests.data.columns);
+  EXPECT_EQ(
+      (std::vector<std::string>{"Debut", "RW", "Client", "Dt", "Repale", "Repale2", "Repanc", "Repopt"}),
+      resultats(bd()).requests.data.columns);
 }
 
 TEST_F(ResultViews, CountsTieByDataItemAndSettingsShown) {

@@ -106,6 +106,20 @@ std::vector<Strategy> make_strategies() {
         {W::ScenarioChart, P, 3, "Placement2", kGreen},
         {W::ScenarioCaption, P, 2, "Placement2", {}, ".  "},
         {W::HistoryChart, P, 2, "Placement2", kGreen, {}, true}}},
+      // The exact optimum of the model on small trees: the yardstick of the
+      // others; campaigns do not run it again.
+      {"optimum",
+       "Optimum (petits arbres)",
+       "Repopt",
+       "",
+       StrategyKind::Dynamic,
+       {},
+       {{W::RequestGrid, S, 6, "Optimum"},
+        {W::RequestGrid, P, 4, "Optimum"},
+        {W::ClientChart, S, 6, "Optimum", kPurple},
+        {W::ClientChart, P, 4, "Optimum", kPurple},
+        {W::ClientCaption, S, 6, "Optimum", {}, "."},
+        {W::ClientCaption, P, 4, "Optimum", {}, "."}}},
   };
 }
 

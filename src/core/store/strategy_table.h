@@ -28,6 +28,7 @@ inline constexpr Rgb kGreen{0, 128, 0};
 inline constexpr Rgb kLightCyan{128, 255, 255};
 inline constexpr Rgb kLightYellow{255, 255, 128};
 inline constexpr Rgb kOrange{255, 128, 0};
+inline constexpr Rgb kPurple{128, 0, 128};
 
 // The simulation family (Simul) chooses the variant of every result window:
 // the placement variant for Simul = 1, the strategy variant otherwise.

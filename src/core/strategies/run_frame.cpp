@@ -29,6 +29,12 @@ std::string checked_column(const std::string& column, const std::string& table) 
   throw StoreError("Colonne de résultats inconnue : " + column);
 }
 
+// A workload made for another tree cannot be priced: every response time
+// would stay empty.
+std::string stranger_message(const std::string& requester) {
+  return "Le demandeur " + requester + " n'est pas un client de l'arbre";
+}
+
 }  // namespace
 
 Value node_value(const GridTree& tree, int n) {
@@ -274,6 +280,12 @@ void RunFrame::init_ancetre() {
   column_written_[static_cast<std::size_t>(item_)] = true;
 }
 
+void RunFrame::check_requesters() const {
+  for (std::size_t i = 0; i < interrog.size(); ++i)
+    if (interrog[i].dt == item_dt_ && interrog[i].pos < 0)
+      throw UserError(stranger_message(strangers_.at(i)));
+}
+
 void RunFrame::price_item(const ReplicaLookup& lookup) {
   if (lookup.holder_count() == 0)
     throw UserError("La donnée " + item_id_ +
@@ -293,9 +305,7 @@ void RunFrame::price_item(const ReplicaLookup& lookup) {
     RequestRow& r = interrog[i];
     if (r.dt != item_dt_) continue;
     int pos = r.pos;
-    // A workload made for another tree cannot be priced: every response time
-    // would stay empty.
-    if (pos < 0) throw UserError("Le demandeur " + strangers_.at(i) + " n'est pas un client de l'arbre");
+    if (pos < 0) throw UserError(stranger_message(strangers_.at(i)));
     const ClientCost& c = last_costs_[static_cast<std::size_t>(pos)];
     if (r.rw != RequestRow::Kind::other) {
       r.rep = r.rw == RequestRow::Kind::read ? c.transfert

@@ -147,6 +147,12 @@ class RunFrame {
   void initialiser();
   void init_ancetre();
 
+  // True when the row is one of the current item's requests.
+  bool of_item(const RequestRow& r) const { return r.dt == item_dt_; }
+  // UserError, as price_item gives it, when a request of the current item
+  // comes from no client of the tree.
+  void check_requesters() const;
+
   // Prices the current item with the lookup (on the item's column): quorum
   // under majority vote, the pair table, transf_cout, then Rep and Dest of
   // the item's interrog rows. UserError when the item has no replica or when

@@ -117,6 +117,31 @@ CommandResult simuler_brute(Tbd& bd) {
   });
 }
 
+CommandResult simuler_optimum(Tbd& bd, const SearchControl& control) {
+  CommandResult start = result_of("optimum");
+  const std::string column = start.column;
+  UserPort& ui = bd.ui();
+  int shown = -1;
+  SearchControl shown_control{[&](std::uint64_t done, std::uint64_t total) {
+                                const int percent = total ? static_cast<int>(done * 100 / total) : 100;
+                                if (percent != shown) ui.progress_position(shown = percent);
+                                if (control.progress) control.progress(done, total);
+                              },
+                              control.stop};
+  ui.progress_begin(100, 1, kOptimumProgressText);
+  try {
+    CommandResult r = in_transaction(bd, std::move(start), [&](std::optional<Averages>& averages) {
+      RunFrame frame(bd, protocol(bd));
+      return with_averages(frame, optimum_run(frame, shown_control, column), averages);
+    });
+    ui.progress_end();
+    return r;
+  } catch (...) {
+    ui.progress_end();
+    throw;
+  }
+}
+
 CommandResult simuler_placement(Tbd& bd, int which, const TreeLoader& load_tree) {
   if (which != 1 && which != 2) throw UserError("Placement inconnu : " + std::to_string(which));
   const Strategy& fixed = *find_strategy(which == 1 ? "placement1" : "placement2");
@@ -165,6 +190,8 @@ const Algorithm kAlgorithms[] = {
      static_pricing},
     {"placement2", [](Tbd& bd, const RunRequest& r) { return simuler_placement(bd, 2, r.load_tree); },
      static_pricing},
+    {"optimum", [](Tbd& bd, const RunRequest& r) { return simuler_optimum(bd, r.search); },
+     [](RunFrame& f, const FrameRun& r) { return optimum_run(f, {}, std::string(r.strategy->column)); }},
 };
 
 const Algorithm* algorithm_of(std::string_view runner) {

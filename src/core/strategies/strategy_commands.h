@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "strategies/optimum_search.h"
 #include "strategies/run_frame.h"
 
 namespace taviron {
@@ -53,6 +54,14 @@ CommandResult simuler_commun(Tbd& bd, std::optional<int> seuil_cousins = std::nu
 CommandResult simuler_ancetre(Tbd& bd, bool with_timing);
 // "Simulation Brute de l'état actuel (statique)": Repale of demande and interrog.
 CommandResult simuler_brute(Tbd& bd);
+// "Optimum (petits arbres)": for each item the exhaustive search over every
+// non-empty set of nodes (refused above kOptimumMaxCandidates nodes), the
+// placement and the pricing, Repopt of interrog. progress_begin(100, 1,
+// kOptimumProgressText) and progress_position in percent on the port, then
+// progress_end(); control.progress is called as well. A stop throws
+// UserError(kOptimumStopped) and changes nothing.
+CommandResult simuler_optimum(Tbd& bd, const SearchControl& control = {});
+inline constexpr const char* kOptimumProgressText = "RECHERCHE DE L'OPTIMUM EN COURS.   PATIENTEZ  S.V.P.";
 // Fills distrib with the saved tree of a fixed placement: the caller passes
 // the save folders' procedure (remplir), which this folder does not see.
 using TreeLoader = std::function<void(Tbd& bd, const std::string& suffix)>;
@@ -62,11 +71,12 @@ CommandResult simuler_placement(Tbd& bd, int which, const TreeLoader& load_tree)
 
 // What a run by name may be given: the cousins threshold of "commun" (asked
 // when empty), the end message of "ancetre", the loader of the fixed
-// placements.
+// placements, the progress and stop of "optimum".
 struct RunRequest {
   std::optional<int> seuil_cousins;
   bool with_timing = true;
   TreeLoader load_tree;
+  SearchControl search = {};
 };
 // The strategy named by the runner's word (the strategy table), run by its
 // algorithm. UserError for an unknown word.
