@@ -66,9 +66,10 @@ std::optional<std::string> GuiUserPort::input(const std::string& caption, const 
   return r->toStdString();
 }
 
-void GuiUserPort::progress_begin(int maximum, int step, const std::string& text) {
+void GuiUserPort::progress_begin(int maximum, int step, const std::string& text, const std::string& label) {
   step_ = step > 0 ? step : 1;
-  bar_.setFormat(QString::fromUtf8(kAncestorBarLabel));
+  bar_.setFormat(label.empty() ? QStringLiteral("%p %")
+                               : QString::fromStdString(label) + QStringLiteral(" : %p %"));
   bar_.setRange(0, maximum > 0 ? maximum : 100);
   bar_.setValue(0);
   if (!text.empty()) static_text_.setText(QString::fromStdString(text));

@@ -352,8 +352,9 @@ class StrategyMenuTest : public QObject {
     bar.hide();
     window.show();
     GuiUserPort port(window, text, bar);
-    port.progress_begin(30, 10, "EN COURS");
+    port.progress_begin(30, 10, "EN COURS", "Meilleur ancêtre");
     QVERIFY(bar.isVisible() && text.isVisible());
+    QCOMPARE(bar.text(), QStringLiteral("Meilleur ancêtre : 0 %"));
     QCOMPARE(text.text(), QStringLiteral("EN COURS"));
     QCOMPARE(bar.minimum(), 0);
     QCOMPARE(bar.maximum(), 30);
@@ -367,7 +368,8 @@ class StrategyMenuTest : public QObject {
     port.progress_end();
     QVERIFY(bar.isHidden() && text.isHidden());
     // A second run starts from 0 again.
-    port.progress_begin(100, 10, "EN COURS");
+    port.progress_begin(100, 10, "EN COURS", "Optimum");
+    QCOMPARE(bar.text(), QStringLiteral("Optimum : 0 %"));
     QCOMPARE(bar.value(), 0);
     QCOMPARE(bar.maximum(), 100);
   }
