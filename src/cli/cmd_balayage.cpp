@@ -4,9 +4,11 @@
 // once; a run is complete once its experience.json is renamed into place, and
 // the two CSV files are built from the complete runs only, so a sweep started
 // again skips them and never writes a row twice.
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -18,6 +20,7 @@
 #include "experiments/manifest.h"
 #include "experiments/plan.h"
 #include "experiments/results.h"
+#include "experiments/step_seed.h"
 #include "store/errors.h"
 
 namespace taviron::cli {
@@ -243,16 +246,44 @@ int run_fusion(const fs::path& dir, const std::optional<fs::path>& chart, std::o
   return 0;
 }
 
-// One run, from its taches.txt line: a fresh program folder, then every step.
-int run_execute(const fs::path& folder, const Args& args, std::ostream& out) {
-  fs::path manifest_file = folder / experiments::kManifestFile;
-  if (fs::exists(manifest_file)) {
-    out << "déjà faite : " << folder.filename().string() << "\n";
-    return 0;
+// The run folder's lock, held for the whole run by the executor that makes
+// it: a second executor of the same line (two batches of taches.txt at
+// once) waits for it, then finds the run complete. Opened without following
+// a link, and never inherited by the run's invocations, so that it goes with
+// this process.
+int lock_run(const fs::path& folder, std::ostream& err) {
+  const fs::path file = folder / ".verrou";
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0)
+    throw UserError("Verrou impossible sur l'exécution " + folder.filename().string() + " : " +
+                    french_errno(errno) + " (" + file.string() + ")");
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+  err << "en attente : l'exécution " << folder.filename().string()
+      << " est en cours dans un autre processus\n"
+      << std::flush;
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    ::close(fd);
+    throw UserError("Verrou impossible sur l'exécution " + folder.filename().string());
   }
+  return fd;
+}
+
+// A run folder or its program folder that is a link is refused: the run
+// removes and rewrites what it holds.
+void refuse_link(const fs::path& p, const std::string& what) {
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(p, ec)))
+    throw UserError(what + " " + p.string() + " est un lien symbolique : refusé, rien n'est supprimé");
+}
+
+// One run, from its taches.txt line: under the run folder's lock, a fresh
+// program folder, then every step, each with its own seed derived from the
+// run's (step_seed).
+int run_execute(const fs::path& folder, const Args& args, std::ostream& out) {
   auto seed_text = args.value("graine");
   if (!seed_text) throw UserError("--executer attend --graine N");
-  const std::optional<std::uint64_t> seed = parse_seed(*seed_text);
+  const std::uint64_t seed = parse_seed(*seed_text);
   Steps steps;
   for (const auto& e : args.values("etape")) {
     std::vector<std::string> words;
@@ -263,11 +294,27 @@ int run_execute(const fs::path& folder, const Args& args, std::ostream& out) {
     steps.push_back(std::move(words));
   }
   if (steps.empty()) throw UserError("--executer attend au moins une --etape");
+  check_replay_steps(steps);
+  refuse_link(folder, "Le dossier d'exécution");
+  fs::create_directories(folder);
+  const int lock = lock_run(folder, std::cerr);
+  struct Unlock {
+    int fd;
+    ~Unlock() { ::close(fd); }
+  } unlock{lock};
+  fs::path manifest_file = folder / experiments::kManifestFile;
+  if (fs::exists(manifest_file)) {
+    out << "déjà faite : " << folder.filename().string() << "\n";
+    return 0;
+  }
   const fs::path home = folder / "home";
+  refuse_link(home, "Le dossier du programme de l'exécution");
   fs::remove_all(home);
   fs::create_directories(home);
+  StepSeeds seeds;
+  for (std::size_t k = 0; k < steps.size(); ++k) seeds.emplace_back(experiments::step_seed(seed, k + 1));
   stop_children_on_signals();
-  Json manifest = run_steps(home, seed, steps);
+  Json manifest = run_steps(home, seed, steps, seeds);
   manifest["balayage"] = {{"id", folder.filename().string()}};
   experiments::write_manifest(manifest_file, manifest);
   out << "faite : " << folder.filename().string() << "\n";
@@ -316,10 +363,12 @@ int run_rejouer(const Args& args, std::ostream& out) {
   if (args.positional().size() != 1) throw UserError("rejouer attend un dossier contenant experience.json");
   const fs::path folder = fs::absolute(args.positional()[0]);
   const Json recorded = experiments::read_manifest(folder / experiments::kManifestFile);
-  const auto seed = manifest_seed(recorded);
   StepSeeds seeds;
   const Steps steps = manifest_steps(recorded, seeds);
-  std::string pattern = (fs::temp_directory_path() / "taviron-rejeu-XXXXXX").string();
+  const auto seed = manifest_seed(recorded);
+  // Every command is checked before the first one runs.
+  check_replay_steps(steps);
+  std::string pattern = (fs::absolute(fs::temp_directory_path()) / "taviron-rejeu-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw UserError("Dossier temporaire impossible");
   const fs::path home = pattern;
   stop_children_on_signals();

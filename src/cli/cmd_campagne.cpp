@@ -123,7 +123,7 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   if (max) words.insert(words.end(), {"--max", std::to_string(*max)});
   if (seuil_cousins) words.insert(words.end(), {"--seuil-cousins", std::to_string(*seuil_cousins)});
   experiments::Json commands = experiments::read_journal(bd.data_folder());
-  commands.push_back(experiments::journal_entry(words, bd.random.seed(), text.str()));
+  commands.push_back(experiments::journal_entry(words, experiments::draws_json(bd.random), text.str()));
   try {
     experiments::write_campaign_manifest(
         fs::path(bd.ctx.save_dir), what, r, commands, facts, bd.random.seed(),

@@ -4,10 +4,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/cli.h"
 #include "cli/processes.h"
 #include "experiments/journal.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/option_table.h"
 
 namespace taviron::cli {
 namespace fs = std::filesystem;
@@ -52,7 +54,82 @@ std::string option_after(const std::vector<std::string>& words, const std::strin
   return dflt;
 }
 
+// "aucune" when the child's journal says that the command it just ran drew
+// nothing; else the seed it was given.
+Json step_draws(const fs::path& home, const std::vector<std::string>& words, const ProcessOutcome& r,
+                std::optional<std::uint64_t> step_seed) {
+  const Json journal = experiments::read_journal(home / "data");
+  if (!journal.empty()) {
+    const Json& last = journal.back();
+    if (last.value("commande", Json()) == Json(words) && last.value("sortie", Json()) == Json(r.out) &&
+        last.value("graine", Json()) == Json(experiments::kNoDraw))
+      return experiments::kNoDraw;
+  }
+  return step_seed ? Json(*step_seed) : Json(experiments::kClockDraw);
+}
+
+// A file or folder argument that stays inside the folder it is read from:
+// relative, and no ".." above it ("-" is standard output).
+bool confined_path(const std::string& text) {
+  if (text == "-") return true;
+  if (text.empty()) return false;
+  const fs::path p(text);
+  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
+  const fs::path normal = p.lexically_normal();
+  return normal.empty() || *normal.begin() != "..";
+}
+
+std::string json_kind(const Json& j) {
+  if (j.is_object()) return "un objet";
+  if (j.is_array()) return "une liste";
+  if (j.is_string()) return "un texte";
+  if (j.is_boolean()) return "un booléen";
+  if (j.is_number()) return "un nombre";
+  return "null";
+}
+
 }  // namespace
+
+void check_replay_steps(const Steps& steps) {
+  for (const auto& words : steps) {
+    auto refuse = [&](const std::string& why) {
+      throw UserError("Manifeste : commande refusée « " + joined(words) + " » : " + why +
+                      " ; rien n'a été exécuté");
+    };
+    if (words.empty()) refuse("commande vide");
+    for (const auto& w : words)
+      for (const char* global : {"--home", "--seed"})
+        if (w == global || w.rfind(std::string(global) + "=", 0) == 0)
+          refuse(std::string(global) + " est fixé par le rejeu lui-même");
+    const Command* command = nullptr;
+    for (const auto& c : commands())
+      if (c.name == words[0]) command = &c;
+    if (!command) refuse("« " + words[0] + " » n'est pas une commande du programme");
+    // `balayage` (and its --executer) and `rejouer` start other runner
+    // invocations: a manifest never runs them.
+    if (command->run_alone) refuse("« " + command->name + " » ne se rejoue pas");
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    std::optional<Args> args;
+    try {
+      args.emplace(rest, command->options);
+    } catch (const UserError& e) {
+      refuse(e.what());
+    }
+    for (const auto& def : command->options) {
+      const OptionDecl* decl = find_option(command->name, def.name);
+      if (!decl || decl->type != OptionType::Text) continue;
+      for (const auto& v : args->values(def.name))
+        if (!confined_path(v))
+          refuse("--" + def.name + " " + v +
+                 " sort du dossier du rejeu (chemin relatif attendu, sans « .. »)");
+    }
+    // Words after the first one name a file (`charger requete FICHIER`).
+    const auto& positional = args->positional();
+    for (std::size_t i = 1; i < positional.size(); ++i)
+      if (!confined_path(positional[i]))
+        refuse(positional[i] + " sort du dossier du rejeu (chemin relatif attendu, sans « .. »)");
+  }
+}
 
 fs::path campaign_folder(const fs::path& home, const std::string& dossier) {
   std::ifstream in(home / "data" / "save_dir.txt", std::ios::binary);
@@ -98,8 +175,8 @@ Json run_steps(const fs::path& home, std::optional<std::uint64_t> seed, const St
     if (step_seed) argv.insert(argv.end(), {"--seed", std::to_string(*step_seed)});
     argv.insert(argv.end(), words.begin(), words.end());
     const auto t0 = std::chrono::steady_clock::now();
-    ProcessOutcome r = run_captured(argv);
-    Json entry = {{"commande", words},   {"graine", step_seed ? Json(*step_seed) : Json("horloge")},
+    ProcessOutcome r = run_captured(argv, home);
+    Json entry = {{"commande", words},   {"graine", step_draws(home, words, r, step_seed)},
                   {"code", r.exit_code}, {"sortie", r.out},
                   {"erreurs", r.err},    {"duree_s", seconds_since(t0)}};
     commands.push_back(entry);
@@ -123,7 +200,7 @@ Json run_steps(const fs::path& home, std::optional<std::uint64_t> seed, const St
   }
   if (facts.is_null()) snapshot();
   Json manifest = experiments::manifest_header();
-  manifest["graine"] = seed ? Json(*seed) : Json("horloge");
+  manifest["graine"] = seed ? Json(*seed) : Json(experiments::kClockDraw);
   for (const auto& [k, v] : facts.items()) manifest[k] = v;
   manifest["commandes"] = commands;
   manifest["resultats"] = experiments::rows_json(rows);
@@ -133,31 +210,50 @@ Json run_steps(const fs::path& home, std::optional<std::uint64_t> seed, const St
 }
 
 Steps manifest_steps(const Json& manifest, StepSeeds& seeds) {
-  if (manifest.value("origine", "") == experiments::kDesktopOrigin)
+  if (!manifest.is_object())
+    throw UserError("Manifeste : un objet JSON { \"commandes\": [...], ... } est attendu, pas " +
+                    json_kind(manifest));
+  if (manifest.contains("origine") && manifest["origine"] == experiments::kDesktopOrigin)
     throw UserError(
         "Manifeste d'une campagne du programme de bureau : les commandes qui ont fait l'arbre et "
         "la charge n'y sont pas, il ne peut pas être rejoué");
+  if (!manifest.contains("commandes") || !manifest["commandes"].is_array())
+    throw UserError("Manifeste : « commandes » doit être une liste de commandes");
+  if (manifest.contains("resultats") && !manifest["resultats"].is_array())
+    throw UserError("Manifeste : « resultats » n'est pas une liste");
+  const Json top = manifest.value("graine", Json(experiments::kClockDraw));
   Steps steps;
   seeds.clear();
-  const auto global = manifest_seed(manifest);
-  try {
-    for (const auto& c : manifest.at("commandes")) {
-      steps.push_back(c.at("commande").get<std::vector<std::string>>());
-      const Json g = c.value("graine", global ? Json(*global) : Json("horloge"));
-      if (!g.is_number_integer() || g.get<long long>() < 0)
-        throw UserError("Manifeste : « " + joined(steps.back()) +
-                        " » a tiré ses nombres de l'horloge ; il ne peut pas être rejoué");
-      seeds.push_back(g.get<std::uint64_t>());
+  for (const Json& c : manifest["commandes"]) {
+    const std::string where = "Manifeste : la commande " + std::to_string(steps.size() + 1);
+    if (!c.is_object()) throw UserError(where + " n'est pas un objet (« commande », « graine »)");
+    const Json words = c.value("commande", Json());
+    if (!words.is_array() || words.empty() ||
+        !std::all_of(words.begin(), words.end(), [](const Json& w) { return w.is_string(); }))
+      throw UserError(where + " : « commande » doit être une liste de mots");
+    if (c.contains("code") && !c["code"].is_number_integer())
+      throw UserError(where + " : « code » doit être un nombre entier");
+    steps.push_back(words.get<std::vector<std::string>>());
+    const Json g = c.value("graine", top);
+    if (g == Json(experiments::kNoDraw)) {
+      seeds.emplace_back(std::nullopt);
+    } else if (g.is_number_unsigned() || (g.is_number_integer() && g.get<long long>() >= 0)) {
+      seeds.emplace_back(g.get<std::uint64_t>());
+    } else if (g == Json(experiments::kClockDraw)) {
+      throw UserError("Manifeste : « " + joined(steps.back()) +
+                      " » a tiré ses nombres de l'horloge ; il ne peut pas être rejoué");
+    } else {
+      throw UserError(where + " : « graine » doit être un nombre entier positif, « " + experiments::kNoDraw +
+                      " » ou « " + experiments::kClockDraw + " »");
     }
-  } catch (const nlohmann::json::exception&) {
-    throw UserError("Manifeste : liste « commandes » illisible");
   }
   if (steps.empty()) throw UserError("Manifeste : aucune commande à rejouer");
   return steps;
 }
 
 std::optional<std::uint64_t> manifest_seed(const Json& manifest) {
-  const Json g = manifest.value("graine", Json("horloge"));
+  if (!manifest.is_object()) return std::nullopt;
+  const Json g = manifest.value("graine", Json(experiments::kClockDraw));
   if (g.is_number_unsigned()) return g.get<std::uint64_t>();
   if (g.is_number_integer() && g.get<long long>() >= 0) return g.get<std::uint64_t>();
   return std::nullopt;

@@ -24,8 +24,9 @@ inline constexpr const char* kStopNoPotentialClient = "aucun client potentiel";
 using StepSeeds = std::vector<std::optional<std::uint64_t>>;
 
 // Runs every step (the words after the global options) as
-// `taviron-cli --home HOME [--seed S] WORDS...`, in order (S: the step's own
-// seed when step_seeds gives one per step, else `seed`), and returns the
+// `taviron-cli --home HOME [--seed S] WORDS...` in the folder HOME, in order
+// (S: the step's own seed when step_seeds gives one per step, none for a
+// step given none, else `seed`), and returns the
 // manifest: program version, seed (or "horloge"), the settings, tree and
 // workload as they stand before the campaign (without one, before the first
 // strategy run), each command
@@ -35,9 +36,22 @@ using StepSeeds = std::vector<std::optional<std::uint64_t>>;
 experiments::Json run_steps(const std::filesystem::path& home, std::optional<std::uint64_t> seed,
                             const Steps& steps, const StepSeeds& step_seeds = {});
 
-// The steps recorded in a manifest with the seed of each. Throws UserError
-// when it has none, or when one drew from the clock (it cannot be replayed).
+// The steps recorded in a manifest with the seed of each (nothing for a
+// step that drew nothing: it runs without one). Throws UserError in French
+// when the manifest is not an object with a list of commands, each a list of
+// words, when it has none, or when one drew from the clock (it cannot be
+// replayed).
 Steps manifest_steps(const experiments::Json& manifest, StepSeeds& seeds);
+
+// Refuses, naming the command, any step that a replay or a sweep run may not
+// run: a word that is no runner command, a command that starts other
+// invocations (`rejouer`, `balayage`, its `--executer`), `--home` or
+// `--seed` (the run sets them), an option the command does not take, and a
+// file or folder argument (a text option such as --csv, --dossier,
+// --importer, or `charger requete FICHIER`) that is absolute or climbs out
+// with "..". run_steps runs each step in the program folder, so what
+// passes stays inside it.
+void check_replay_steps(const Steps& steps);
 
 // The seed recorded in a manifest; nothing for "horloge".
 std::optional<std::uint64_t> manifest_seed(const experiments::Json& manifest);

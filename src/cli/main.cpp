@@ -190,7 +190,8 @@ int cli::run_program(const std::vector<std::string>& words) {
     if (!reads_only) {
       try {
         std::vector<std::string> done(words.begin() + static_cast<long>(i), words.end());
-        experiments::record_command(home / "data", experiments::journal_entry(done, seed, out.str()));
+        experiments::record_command(
+            home / "data", experiments::journal_entry(done, experiments::draws_json(bd.random), out.str()));
       } catch (const std::exception& e) {
         std::cerr << "journal : " << user_message(e) << "\n";
       }

@@ -29,10 +29,17 @@ std::vector<char*> c_argv(const std::vector<std::string>& argv) {
   return out;
 }
 
-// In the child after fork: die with the parent, then run the program.
-[[noreturn]] void exec_child(const std::vector<std::string>& argv, pid_t parent) {
+// In the child after fork: die with the parent, then run the program (in
+// working_folder when one is given).
+[[noreturn]] void exec_child(const std::vector<std::string>& argv, pid_t parent,
+                             const fs::path& working_folder = {}) {
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (::getppid() != parent) ::_exit(127);
+  if (!working_folder.empty() && ::chdir(working_folder.c_str()) != 0) {
+    const char* msg = "dossier de travail inaccessible\n";
+    (void)!::write(2, msg, std::strlen(msg));
+    ::_exit(127);
+  }
   ::signal(SIGINT, SIG_DFL);
   ::signal(SIGTERM, SIG_DFL);
   auto args = c_argv(argv);
@@ -73,7 +80,7 @@ void stop_children_on_signals() {
   ::sigaction(SIGTERM, &sa, nullptr);
 }
 
-ProcessOutcome run_captured(const std::vector<std::string>& argv) {
+ProcessOutcome run_captured(const std::vector<std::string>& argv, const fs::path& working_folder) {
   int out_pipe[2], err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) throw UserError("Création de tube impossible");
   if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -87,7 +94,7 @@ ProcessOutcome run_captured(const std::vector<std::string>& argv) {
   if (pid == 0) {
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
-    exec_child(argv, parent);
+    exec_child(argv, parent, working_folder);
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);

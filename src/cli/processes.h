@@ -22,9 +22,11 @@ struct ProcessOutcome {
 };
 
 // Runs argv[0] with the arguments and waits for it, capturing standard output
-// and error. Throws UserError when it cannot be started, or when the runner
-// is interrupted (the child is stopped first).
-ProcessOutcome run_captured(const std::vector<std::string>& argv);
+// and error; in working_folder when one is given (a relative path the child
+// is given then names a file there). Throws UserError when it cannot be
+// started, or when the runner is interrupted (the child is stopped first).
+ProcessOutcome run_captured(const std::vector<std::string>& argv,
+                            const std::filesystem::path& working_folder = {});
 
 struct PoolTask {
   std::vector<std::string> argv;

@@ -36,8 +36,8 @@ std::function<void()> campaign(Tmenu_f& menu, const char* kind,
     // The results folder records the campaign; its figures are read back
     // from the scenario files.
     const std::string folder = std::filesystem::path(bd->ctx.save_dir).filename().string();
-    experiments::Json entry =
-        experiments::journal_entry({"campagne", kind, "--dossier", folder}, bd->random.seed(), r.timing);
+    experiments::Json entry = experiments::journal_entry({"campagne", kind, "--dossier", folder},
+                                                         experiments::draws_json(bd->random), r.timing);
     try {
       experiments::write_campaign_manifest(
           bd->ctx.save_dir, kind, r, experiments::Json::array({entry}), facts, bd->random.seed(),

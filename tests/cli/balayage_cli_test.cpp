@@ -357,7 +357,9 @@ TEST(CampaignManifest, AHandRunCampaignReplaysFromItsJournal) {
   auto manifest = nlohmann::json::parse(read_text(folder / "experience.json"));
   ASSERT_EQ(manifest["commandes"].size(), 4u);
   EXPECT_EQ(manifest["commandes"][0]["commande"][0], "structure");
-  EXPECT_EQ(manifest["commandes"][2]["graine"], 6);
+  // parametres without a change step draws nothing, whatever seed it was given.
+  EXPECT_EQ(manifest["commandes"][2]["graine"], "aucune");
+  EXPECT_EQ(manifest["commandes"][3]["graine"], 6);
   EXPECT_EQ(manifest["resultats"].size(), 4 * 3u);
   auto replay = run_cli({"rejouer", folder.string()});
   EXPECT_EQ(replay.exit_code, 0) << replay.out << replay.err;

@@ -5,6 +5,7 @@
 
 #include "campaigns/read_campaign.h"
 #include "store/errors.h"
+#include "store/random_source.h"
 
 namespace taviron::experiments {
 namespace fs = std::filesystem;
@@ -27,10 +28,13 @@ Json read_journal(const fs::path& data_folder) {
   return out;
 }
 
-Json journal_entry(const std::vector<std::string>& words, std::optional<std::uint64_t> seed,
-                   const std::string& answer) {
-  return {
-      {"commande", words}, {"graine", seed ? Json(*seed) : Json("horloge")}, {"code", 0}, {"sortie", answer}};
+Json draws_json(const RandomSource& random) {
+  if (!random.drawn()) return kNoDraw;
+  return random.seed() ? Json(*random.seed()) : Json(kClockDraw);
+}
+
+Json journal_entry(const std::vector<std::string>& words, const Json& graine, const std::string& answer) {
+  return {{"commande", words}, {"graine", graine}, {"code", 0}, {"sortie", answer}};
 }
 
 void record_command(const fs::path& data_folder, const Json& entry) {
@@ -46,7 +50,7 @@ void write_campaign_manifest(const fs::path& folder, const std::string& kind, co
                              std::optional<std::uint64_t> seed, double seconds, const std::string& origin) {
   Json manifest = manifest_header();
   manifest["origine"] = origin;
-  manifest["graine"] = seed ? Json(*seed) : Json("horloge");
+  manifest["graine"] = seed ? Json(*seed) : Json(kClockDraw);
   for (const auto& [k, v] : facts_before.items()) manifest[k] = v;
   manifest["commandes"] = commands;
   manifest["resultats"] = rows_json(campaign_rows(folder, kind, outcome.scenarios));

@@ -16,18 +16,28 @@
 
 namespace taviron {
 struct CampaignOutcome;
-}
+class RandomSource;
+}  // namespace taviron
 
 namespace taviron::experiments {
 
+// The "graine" of a command that drew no random number: it replays without a
+// seed.
+inline constexpr const char* kNoDraw = "aucune";
+// The "graine" of a command that drew from the clock: it cannot be replayed.
+inline constexpr const char* kClockDraw = "horloge";
+
+// What a command's draws were: "aucune" when it drew nothing, else its seed,
+// or "horloge" without one.
+Json draws_json(const RandomSource& random);
+
 // The entries of the journal, oldest first ({"commande": [words], "graine":
-// N or "horloge", "code": 0, "sortie": text}); an empty list when there is
-// none; a line that cannot be read (cut by a crash) ends the list.
+// N, "horloge" or "aucune", "code": 0, "sortie": text}); an empty list when
+// there is none; a line that cannot be read (cut by a crash) ends the list.
 Json read_journal(const std::filesystem::path& data_folder);
 
-// One journal entry.
-Json journal_entry(const std::vector<std::string>& words, std::optional<std::uint64_t> seed,
-                   const std::string& answer);
+// One journal entry; graine as draws_json gives it.
+Json journal_entry(const std::vector<std::string>& words, const Json& graine, const std::string& answer);
 
 // Appends the entry as one line; a `structure` command (a new tree) starts
 // the journal again. Throws UserError when it cannot be written.

@@ -44,9 +44,13 @@ void RandomSource::reseed_from_clock() {
 int RandomSource::uniform(int n) {
   if (n < 1) throw TavironError("Tirage aléatoire sur un ensemble vide");
   std::uniform_int_distribution<int> dist(0, n - 1);
+  ++draws_;
   return dist(engine_);
 }
 
-double RandomSource::unit() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
+double RandomSource::unit() {
+  ++draws_;
+  return static_cast<double>(engine_() >> 11) * 0x1.0p-53;
+}
 
 }  // namespace taviron

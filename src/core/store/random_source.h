@@ -26,6 +26,9 @@ class RandomSource {
   bool fixed() const { return fixed_.has_value(); }
   // The seed in force; nothing while the draws follow the clock.
   std::optional<std::uint64_t> seed() const { return fixed_; }
+  // Whether anything was drawn since the source was made: a command that drew
+  // nothing gives the same result under any seed.
+  bool drawn() const { return draws_ > 0; }
   // Restarts the stream from the seed, or goes back to the clock (reseeded
   // now and at every reseeding point) with nothing.
   void set_seed(std::optional<std::uint64_t> seed);
@@ -33,6 +36,7 @@ class RandomSource {
  private:
   std::optional<std::uint64_t> fixed_;
   std::mt19937_64 engine_;
+  std::uint64_t draws_ = 0;
 };
 
 }  // namespace taviron
