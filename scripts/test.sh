@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the headless-core and formatting checks, a normal
-# build with its tests and clang-tidy on the core, then the same tests under
+# build with its tests, its Debian package installed into a scratch folder
+# (the README's experiment with the installed runner in its default home, an
+# offscreen export, the manual page, lintian) and clang-tidy on the core, then the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then 60 s of fuzzing of the
 # loaders with clang's libFuzzer (skipped when clang is missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh --paquet
 jobs=$(nproc)
 
 echo "== headless core: no Qt header under src/core"
@@ -23,6 +25,42 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIRON_WERROR=
 cmake --build build -j "$jobs"
 echo "== tests"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== package: installed into a scratch folder, the README's experiment in the default home"
+rm -f build/taviron_*.deb
+(cd build && cpack -G DEB >/dev/null)
+deb=$(ls build/taviron_*.deb)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+dpkg -x "$deb" "$scratch/root"
+mkdir -p "$scratch/user"
+installed() {
+  env -u TAVIRON_HOME -u XDG_DATA_HOME HOME="$scratch/user" PATH="$scratch/root/usr/bin:$PATH" "$@"
+}
+installed taviron-cli --version
+# The lines of the README's experiment, as a user would paste them.
+# The first indented block after "A whole experiment from the shell".
+awk '/^A whole experiment from the shell/ { found = 1; next }
+     found && /^    / { print substr($0, 5); block = 1; next }
+     found && block { exit }' README.md >"$scratch/experiment.sh"
+grep -q '^taviron-cli ' "$scratch/experiment.sh" || { echo "README: no experiment found" >&2; exit 1; }
+installed bash -euo pipefail "$scratch/experiment.sh" >"$scratch/experiment.out"
+tail -3 "$scratch/experiment.out"
+grep -q "identiques" "$scratch/experiment.out" || { echo "the README's replay gave other figures" >&2; exit 1; }
+test -f "$scratch/user/.local/share/taviron/data/simul.db" ||
+  { echo "the installed runner did not work in ~/.local/share/taviron" >&2; exit 1; }
+if [ -x "$scratch/root/usr/bin/taviron" ]; then
+  installed env QT_QPA_PLATFORM=offscreen taviron --exporter clients "$scratch/clients.png" 2>"$scratch/export.err"
+  if [ -s "$scratch/export.err" ]; then
+    echo "the offscreen export printed on standard error:" >&2
+    cat "$scratch/export.err" >&2
+    exit 1
+  fi
+  echo "export: $(stat -c %s "$scratch/clients.png") octets"
+fi
+MANWIDTH=80 man -l "$scratch/root/usr/share/man/man1/taviron-cli.1.gz" >"$scratch/man.txt"
+head -4 "$scratch/man.txt"
+lintian --fail-on error "$deb"
 
 echo "== clang-tidy on the core (.clang-tidy)"
 git ls-files 'src/core/*.cpp' |

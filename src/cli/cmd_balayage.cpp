@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <unordered_set>
 
 #include "cli/cli.h"
 #include "cli/experiment_run.h"
@@ -77,37 +78,79 @@ struct Merged {
   std::size_t rows = 0;
 };
 
+// Calls f on every run of the plan in rank order, each built alone.
+template <typename F>
+void each_run(const Plan& plan, F&& f) {
+  const std::uint64_t n = experiments::run_count(plan);
+  for (std::uint64_t k = 0; k < n; ++k) f(experiments::run_at(plan, k));
+}
+
 // Writes resultats.csv and resume.csv from the complete runs.
-Merged merge_results(const fs::path& dir, const Plan& plan, const std::vector<RunSpec>& runs) {
+Merged merge_results(const fs::path& dir, const Plan& plan) {
   std::vector<experiments::CompleteRun> done;
   Merged m;
-  for (const auto& run : runs)
+  each_run(plan, [&](RunSpec run) {
     if (auto rows = complete_rows(dir, run)) {
       m.rows += rows->size();
-      done.push_back({run, std::move(*rows)});
+      run.steps.clear();  // the files need the values and the seed only
+      done.push_back({std::move(run), std::move(*rows)});
     }
+  });
   m.complete = done.size();
   experiments::write_text_atomically(dir / "resultats.csv", experiments::resultats_csv(plan, done));
   experiments::write_text_atomically(dir / "resume.csv", experiments::resume_csv(plan, done));
   return m;
 }
 
-// Copies the plan into DIR (the reference of --fusion and of a restart);
-// refuses a folder that already holds a plan with other runs.
-void keep_plan(const fs::path& dir, const std::string& text, const std::vector<RunSpec>& runs) {
-  fs::path copy = dir / kPlanCopy;
-  if (fs::exists(copy)) {
-    auto ids = [](const std::vector<RunSpec>& v) {
-      std::vector<std::string> out;
-      for (const auto& r : v) out.push_back(r.id);
-      return out;
-    };
-    if (ids(experiments::expand_runs(experiments::parse_plan(read_file(copy)))) != ids(runs))
-      throw UserError("Le dossier " + dir.string() + " contient déjà le balayage d'un autre plan (" +
-                      std::string(kPlanCopy) + ")");
+// The plan kept in DIR (the reference of --fusion and of a restart).
+Plan kept_plan(const fs::path& dir) {
+  const fs::path copy = dir / kPlanCopy;
+  try {
+    return experiments::parse_plan(read_file(copy));
+  } catch (const UserError& e) {
+    throw UserError("Le plan du balayage de " + dir.string() + " (" + kPlanCopy +
+                    ") n'est pas accepté : " + e.what());
+  }
+}
+
+// Copies the plan into DIR. A folder that already holds a plan keeps its
+// runs: the new plan may only add runs to them (more values, more seeds),
+// and then replaces the copy; a plan that would change or leave out a run
+// of the folder is refused naming it, with nothing changed.
+void keep_plan(const fs::path& dir, const std::string& text, const Plan& plan) {
+  const fs::path copy = dir / kPlanCopy;
+  if (!fs::exists(copy)) {
+    experiments::write_text_atomically(copy, text);
     return;
   }
+  const Plan before = kept_plan(dir);
+  std::unordered_set<std::string> ids;
+  each_run(plan, [&](const RunSpec& run) { ids.insert(run.id); });
+  std::size_t kept = 0;
+  each_run(before, [&](const RunSpec& run) {
+    if (ids.contains(run.id)) {
+      ++kept;
+      return;
+    }
+    throw UserError("Le dossier " + dir.string() + " contient déjà le balayage d'un autre plan (" +
+                    std::string(kPlanCopy) + ") : ce plan changerait ou retirerait son exécution " + run.id +
+                    " (" + experiments::run_description(before, run) +
+                    ") ; un plan peut seulement ajouter des valeurs ou des graines à celui du dossier");
+  });
+  if (ids.size() == kept) return;
   experiments::write_text_atomically(copy, text);
+  std::cerr << "balayage : le plan ajoute " << ids.size() - kept << " exécutions aux " << kept
+            << " du dossier\n";
+}
+
+// A folder name goes into taches.txt, one command per line: a line break in
+// it would cut a line in two.
+void check_folder_name(const fs::path& dir) {
+  const std::string text = dir.string();
+  if (text.find_first_of("\n\r") != std::string::npos)
+    throw UserError(
+        "--sortie : le nom du dossier contient un retour à la ligne, qui couperait les lignes de "
+        "taches.txt ; choisissez un nom sans retour à la ligne");
 }
 
 // One sweep at a time per output folder.
@@ -121,9 +164,13 @@ int lock_folder(const fs::path& dir) {
   return fd;
 }
 
-void write_tasks(const fs::path& dir, const std::vector<RunSpec>& runs, std::ostream& out) {
+void write_tasks(const fs::path& dir, const Plan& plan, std::ostream& out) {
   std::string lines;
-  for (const auto& run : runs) lines += command_line(run_argv(dir, run)) + "\n";
+  std::uint64_t count = 0;
+  each_run(plan, [&](const RunSpec& run) {
+    lines += command_line(run_argv(dir, run)) + "\n";
+    ++count;
+  });
   experiments::write_text_atomically(dir / "taches.txt", lines);
   const std::string tasks = shell_word((dir / "taches.txt").string());
   std::string slurm =
@@ -131,7 +178,7 @@ void write_tasks(const fs::path& dir, const std::vector<RunSpec>& runs, std::ost
       "# Tableau de tâches Slurm du balayage : la tâche k exécute la ligne k de taches.txt.\n"
       "#SBATCH --job-name=taviron-balayage\n"
       "#SBATCH --array=1-" +
-      std::to_string(runs.size()) +
+      std::to_string(count) +
       "\n"
       "#SBATCH --output=" +
       (dir / "runs" / "slurm-%A_%a.out").string() +
@@ -147,7 +194,7 @@ void write_tasks(const fs::path& dir, const std::vector<RunSpec>& runs, std::ost
   experiments::write_text_atomically(dir / "slurm.sh", slurm);
   fs::permissions(dir / "slurm.sh", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                   fs::perm_options::add);
-  out << "tâches : " << runs.size() << " lignes dans taches.txt, tableau Slurm dans slurm.sh\n";
+  out << "tâches : " << count << " lignes dans taches.txt, tableau Slurm dans slurm.sh\n";
 }
 
 // The desktop program beside the runner (installed), or in the build tree's
@@ -191,44 +238,54 @@ std::string failure_message(const fs::path& log) {
 
 int run_sweep(const fs::path& plan_file, const fs::path& dir, int jobs, bool tasks_only,
               const std::optional<fs::path>& chart, std::ostream& out) {
+  check_folder_name(dir);
   const std::string text = read_file(plan_file);
   const Plan plan = experiments::parse_plan(text);
-  const std::vector<RunSpec> runs = experiments::expand_runs(plan);
   fs::create_directories(dir / "runs");
   const fs::path abs = fs::canonical(dir);
+  check_folder_name(abs);
   const int lock = lock_folder(abs);
-  keep_plan(abs, text, runs);
+  keep_plan(abs, text, plan);
   if (tasks_only) {
-    write_tasks(abs, runs, out);
+    write_tasks(abs, plan, out);
     ::close(lock);
     return 0;
   }
-  std::vector<PoolTask> tasks;
-  std::vector<const RunSpec*> pending;
-  for (const auto& run : runs) {
-    if (fs::exists(run_folder(abs, run) / experiments::kManifestFile)) continue;
-    fs::create_directories(run_folder(abs, run));
-    tasks.push_back({run_argv(abs, run), run_folder(abs, run) / "journal.txt"});
-    pending.push_back(&run);
-  }
-  const std::size_t skipped = runs.size() - pending.size();
-  std::cerr << "balayage : " << runs.size() << " exécutions, " << skipped << " déjà faites, "
-            << pending.size() << " à faire (" << jobs << " à la fois)\n";
+  const std::uint64_t total = experiments::run_count(plan);
+  std::vector<std::uint64_t> pending;  // ranks of the runs still to make
+  each_run(plan, [&, k = std::uint64_t{0}](const RunSpec& run) mutable {
+    if (!fs::exists(run_folder(abs, run) / experiments::kManifestFile)) pending.push_back(k);
+    ++k;
+  });
+  const std::uint64_t skipped = total - pending.size();
+  std::cerr << "balayage : " << total << " exécutions, " << skipped << " déjà faites, " << pending.size()
+            << " à faire (" << jobs << " à la fois)\n";
   const bool tty = ::isatty(2);
   std::size_t finished = 0;
   std::vector<std::string> failures;
   stop_children_on_signals();
-  run_pool(tasks, jobs, [&](std::size_t i, int code) {
-    ++finished;
-    if (code != 0) failures.push_back(pending[i]->id + " : " + failure_message(tasks[i].log));
-    std::cerr << (tty ? "\r" : "") << "balayage : " << skipped + finished << "/" << runs.size()
-              << " terminées, " << failures.size() << " en échec" << (tty ? "" : "\n") << std::flush;
-  });
-  if (tty && !tasks.empty()) std::cerr << "\n";
+  auto log_of = [&](const RunSpec& run) { return run_folder(abs, run) / "journal.txt"; };
+  run_pool(
+      pending.size(),
+      [&](std::size_t i) {
+        const RunSpec run = experiments::run_at(plan, pending[i]);
+        fs::create_directories(run_folder(abs, run));
+        return PoolTask{run_argv(abs, run), log_of(run)};
+      },
+      jobs,
+      [&](std::size_t i, int code) {
+        ++finished;
+        if (code != 0) {
+          const RunSpec run = experiments::run_at(plan, pending[i]);
+          failures.push_back(run.id + " : " + failure_message(log_of(run)));
+        }
+        std::cerr << (tty ? "\r" : "") << "balayage : " << skipped + finished << "/" << total
+                  << " terminées, " << failures.size() << " en échec" << (tty ? "" : "\n") << std::flush;
+      });
+  if (tty && !pending.empty()) std::cerr << "\n";
   for (const auto& f : failures) std::cerr << "échec " << f << "\n";
-  Merged m = merge_results(abs, plan, runs);
-  out << "exécutions : " << runs.size() << ", complètes " << m.complete << ", en échec " << failures.size()
-      << "\n";
+  Merged m = merge_results(abs, plan);
+  out << "exécutions : " << total << ", complètes " << m.complete << ", en échec " << failures.size() << "\n";
   out << "resultats.csv : " << m.rows << " lignes\n";
   if (chart) draw_chart(*chart, abs, out);
   ::close(lock);
@@ -236,11 +293,11 @@ int run_sweep(const fs::path& plan_file, const fs::path& dir, int jobs, bool tas
 }
 
 int run_fusion(const fs::path& dir, const std::optional<fs::path>& chart, std::ostream& out) {
-  const Plan plan = experiments::parse_plan(read_file(dir / kPlanCopy));
-  const std::vector<RunSpec> runs = experiments::expand_runs(plan);
-  Merged m = merge_results(dir, plan, runs);
-  out << "exécutions : " << runs.size() << ", complètes " << m.complete << ", incomplètes "
-      << runs.size() - m.complete << "\n";
+  const Plan plan = kept_plan(dir);
+  const std::uint64_t total = experiments::run_count(plan);
+  Merged m = merge_results(dir, plan);
+  out << "exécutions : " << total << ", complètes " << m.complete << ", incomplètes " << total - m.complete
+      << "\n";
   out << "resultats.csv : " << m.rows << " lignes\n";
   if (chart) draw_chart(*chart, dir, out);
   return 0;

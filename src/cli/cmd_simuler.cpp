@@ -2,6 +2,7 @@
 // protocol of the stored Rowa setting; prints the average response times.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -64,7 +65,9 @@ class OptimumSignals {
 int run_simuler(Tbd& bd, const Args& args, std::ostream& out) {
   if (args.positional().size() != 1) throw UserError("simuler attend une stratégie : " + strategy_words());
   const std::string& what = args.positional()[0];
-  if (args.value("seuil-cousins") && what != "commun")
+  const OptionDecl& cousins = *find_option("simuler", "seuil-cousins");
+  if (args.value("seuil-cousins") &&
+      std::find(cousins.only_with.begin(), cousins.only_with.end(), what) == cousins.only_with.end())
     throw UserError("--seuil-cousins ne sert qu'à « commun »");
   RunRequest request{{}, true, remplir};
   if (args.value("seuil-cousins"))

@@ -9,6 +9,7 @@
 #include "cli/cli.h"
 #include "results/charts.h"
 #include "results/chemin_p.h"
+#include "results/optimum_gaps.h"
 #include "results/resultats_p.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
@@ -87,6 +88,24 @@ void print_chart(const ChartFigures& c, char sep, std::ostream& out) {
   for (const auto& line : caption_lines(c.bottom_title)) out << line << "\n";
 }
 
+// "+12.345 %": a gap as a percentage, the user's separator.
+std::string gap_text(double gap, char sep) {
+  std::string text = cell_text(Value{gap * 100}, sep);
+  return (gap >= 0 ? "+" : "") + text + " %";
+}
+
+// Each strategy's mean beside the optimum's over the requests both priced.
+void print_gaps(const OptimumGaps& g, char sep, std::ostream& out) {
+  out << "Écart à l'optimum\n"
+      << g.column << " moyen : " << cell_text(Value{*g.optimum_mean}, sep) << " s (" << g.optimum_requests
+      << " requêtes)\n";
+  std::vector<std::vector<Value>> rows;
+  for (const OptimumGap& r : g.rows)
+    rows.push_back({r.strategies, r.column, r.requests, r.mean, r.optimum,
+                    r.gap ? Value{gap_text(*r.gap, sep)} : Value{}});
+  print_table({"Stratégie", "Colonne", "Requêtes", "Moyenne", "Optimum", "Écart"}, rows, sep, out);
+}
+
 std::string what_of(const Args& args, const std::string& command, std::size_t max_words) {
   if (args.positional().empty()) throw UserError(command + " : précisez quoi (voir --help)");
   if (args.positional().size() > max_words)
@@ -122,6 +141,22 @@ int run_stats(Tbd& bd, const Args& args, std::ostream& out) {
     print_grid(g.by_client, sep, out);
     out << "\n";
     print_grid(g.by_kind, sep, out);
+    OptimumGaps gaps = optimum_gaps(bd.db());
+    if (gaps.optimum_mean) {
+      out << "\n";
+      print_gaps(gaps, sep, out);
+    }
+    return 0;
+  }
+  if (what == "ecarts") {
+    OptimumGaps gaps = optimum_gaps(bd.db());
+    if (!gaps.optimum_mean)
+      throw UserError(
+          "stats ecarts : l'optimum n'a pas de temps de réponse autre que 0 (lancez « simuler optimum »)");
+    if (csv)
+      save_csv(optimum_gap_table(gaps), *csv);
+    else
+      print_gaps(gaps, sep, out);
     return 0;
   }
   std::optional<ChartKind> kind;
@@ -130,7 +165,8 @@ int run_stats(Tbd& bd, const Args& args, std::ostream& out) {
   if (what == "scenarios")
     kind = pot ? ChartKind::Potentiels : nouveaux ? ChartKind::Nouveaux : ChartKind::Scenarios;
   if (!kind)
-    throw UserError("stats : requetes, clients, scenarios ou historique attendu, pas « " + what + " »");
+    throw UserError("stats : requetes, clients, scenarios, historique ou ecarts attendu, pas « " + what +
+                    " »");
   ChartResult r = chart_figures(bd, *kind, sep);
   if (csv)
     save_csv(r.chart.data, *csv);
@@ -163,10 +199,12 @@ int run_chemins_sauves(Tbd& bd, const Args& args, std::ostream& out) {
 
 Command stats_command() {
   Command c{
-      "stats", "requetes | clients | scenarios [--potentiels | --nouveaux] | historique [--csv FICHIER]",
+      "stats",
+      "requetes | clients | scenarios [--potentiels | --nouveaux] | historique | ecarts [--csv FICHIER]",
       "Les fenêtres « Requêtes », « Moyenne par client », « Moyenne par sénario » (tous les clients, "
       "clients potentiels, nouveaux clients potentiels, fichiers interrog_<n>.db du dossier de sauvegarde "
-      "courant) et « Historique des requêtes » : tableaux alignés et lignes de légende, ou CSV.",
+      "courant) et « Historique des requêtes » : tableaux alignés et lignes de légende, ou CSV ; "
+      "« ecarts » : la moyenne de chaque stratégie, celle de l'optimum et l'écart relatif.",
       declared_options("stats"), run_stats};
   // Only reponse is written (by scenarios), inside the command's transaction.
   c.read_only = true;

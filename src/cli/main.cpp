@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -197,6 +198,11 @@ int cli::run_program(const std::vector<std::string>& words) {
       }
     }
     return 0;
+  } catch (const nlohmann::json::exception&) {
+    // The JSON library's own text is English and speaks of its internals.
+    std::cerr << "Fichier JSON d'une forme inattendue : la commande ne peut pas le lire\n";
+    print_undone(command, label);
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << user_message(e) << "\n";
     print_undone(command, label);

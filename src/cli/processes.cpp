@@ -139,6 +139,12 @@ ProcessOutcome run_captured(const std::vector<std::string>& argv, const fs::path
 
 void run_pool(const std::vector<PoolTask>& tasks, int jobs,
               const std::function<void(std::size_t, int)>& done) {
+  run_pool(
+      tasks.size(), [&](std::size_t i) { return tasks[i]; }, jobs, done);
+}
+
+void run_pool(std::size_t count, const std::function<PoolTask(std::size_t)>& task_at, int jobs,
+              const std::function<void(std::size_t, int)>& done) {
   if (jobs < 1) jobs = 1;
   std::map<pid_t, std::size_t> running;
   auto children = [&] {
@@ -148,10 +154,10 @@ void run_pool(const std::vector<PoolTask>& tasks, int jobs,
   };
   const pid_t parent = ::getpid();
   std::size_t next = 0;
-  while (next < tasks.size() || !running.empty()) {
+  while (next < count || !running.empty()) {
     if (g_stop) interrupted(children());
-    while (next < tasks.size() && static_cast<int>(running.size()) < jobs) {
-      const PoolTask& t = tasks[next];
+    while (next < count && static_cast<int>(running.size()) < jobs) {
+      const PoolTask t = task_at(next);
       int fd = ::open(t.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (fd < 0) stop_all(children(), "Écriture impossible : " + t.log.string());
       const pid_t pid = ::fork();

@@ -38,6 +38,10 @@ struct PoolTask {
 // runner is interrupted, after stopping and reaping every running child.
 void run_pool(const std::vector<PoolTask>& tasks, int jobs,
               const std::function<void(std::size_t, int)>& done);
+// The same over `count` tasks made one at a time as each starts: a long list
+// of runs is never held whole.
+void run_pool(std::size_t count, const std::function<PoolTask(std::size_t)>& task_at, int jobs,
+              const std::function<void(std::size_t, int)>& done);
 
 // Installs the SIGINT/SIGTERM handlers the two calls above rely on to stop
 // their children.

@@ -97,7 +97,9 @@ TEST_F(Balayage, SameResultsWithOneOrEightJobsAndReplayable) {
   EXPECT_EQ(manifest["arbre"]["noeuds"], 31);
   EXPECT_EQ(manifest["arbre"]["taille_mo"], 1000);
   EXPECT_GT(manifest["charge"]["demande"].get<int>(), 0);
-  EXPECT_EQ(manifest["commandes"].size(), 6u);
+  // structure, requetes, parametres, the initial state kept (sauver structure, sauver requetes), then
+  // each strategy, the second and third after loading that state again.
+  EXPECT_EQ(manifest["commandes"].size(), 10u);
   EXPECT_EQ(manifest["resultats"].size(), 3u);
   EXPECT_TRUE(manifest["graine"] == 21 || manifest["graine"] == 22);
   EXPECT_FALSE(manifest["version"].get<std::string>().empty());
@@ -201,21 +203,25 @@ TEST_F(Balayage, KilledInTheMiddleThenRestartedRedoesNothingAndLosesNoRow) {
   EXPECT_EQ(read_text(dir / "resume.csv"), read_text(reference / "resume.csv"));
 }
 
+// A value the plan check cannot judge (the replica count a tree allows is known
+// once it is drawn) fails in its runs only.
 TEST_F(Balayage, AFailedRunIsReportedAndTheOthersComplete) {
   const std::string plan =
-      R"({"structure": {"niveaux": [4], "repliq": ["0,1", "0,6"]}, "simuler": ["cascade"],
+      R"({"structure": {"niveaux": [4], "repliq": ["0,1"], "repliques": [2, 500]}, "simuler": ["cascade"],
       "graines": [5, 6]})";
   fs::path p = write_plan(scratch_.path() / "echec", plan);
   fs::path dir = scratch_.path() / "sortie";
   auto r = run_cli({"balayage", p.string(), "--sortie", dir.string(), "--jobs", "4"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("échec "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("« structure --niveaux 4 --repliq 0,6 » : --repliq : le niveau 6"), std::string::npos)
+  EXPECT_NE(r.err.find("« structure --niveaux 4 --repliq 0,1 --repliques 500 » : Le nombre de réplique doit "
+                       "être compris"),
+            std::string::npos)
       << r.err;
   EXPECT_NE(r.out.find("complètes 2, en échec 2"), std::string::npos) << r.out;
   const std::string rows = read_text(dir / "resultats.csv");
   EXPECT_EQ(line_count(rows), 1 + 2u);
-  EXPECT_EQ(rows.find(",\"0,6\","), std::string::npos);
+  EXPECT_EQ(rows.find("\n500,"), std::string::npos) << rows;
 }
 
 // A strategy that stops is not a zero: its row says why, with no time, and

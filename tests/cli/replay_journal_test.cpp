@@ -55,8 +55,10 @@ TEST(ReadmeExperiment, RunsAndReplaysAsWritten) {
   std::ofstream(scratch.path() / "experience.sh") << "set -e\n" << block;
   const fs::path tmp = scratch.path() / "tmp";
   fs::create_directories(tmp);
+  // The block works in the runner's default home: here the scratch one.
   const std::string command = "cd " + quoted(scratch.path().string()) +
-                              " && PATH=" + quoted(fs::path(TAVIRON_CLI_PATH).parent_path().string()) +
+                              " && TAVIRON_HOME=" + quoted((scratch.path() / "home").string()) +
+                              " PATH=" + quoted(fs::path(TAVIRON_CLI_PATH).parent_path().string()) +
                               ":\"$PATH\" TMPDIR=" + quoted(tmp.string()) +
                               " bash experience.sh >out.txt 2>err.txt";
   const int status = std::system(command.c_str());
@@ -126,9 +128,17 @@ TEST(SweepSteps, EachStepDrawsFromItsOwnSeedAndTheRunReplays) {
   const auto manifest = nlohmann::json::parse(read_text(run / "experience.json"));
   EXPECT_EQ(manifest["graine"], 17);
   const auto& commands = manifest["commandes"];
-  ASSERT_EQ(commands.size(), 5u);
-  const nlohmann::json expected[] = {experiments::step_seed(17, 1), experiments::step_seed(17, 2), "aucune",
-                                     "aucune", "aucune"};
+  // structure, requetes, parametres, the initial state kept (sauver structure, sauver requetes), cascade,
+  // the initial state loaded again, brute.
+  ASSERT_EQ(commands.size(), 8u);
+  const nlohmann::json expected[] = {experiments::step_seed(17, 1),
+                                     experiments::step_seed(17, 2),
+                                     "aucune",
+                                     "aucune",
+                                     "aucune",
+                                     "aucune",
+                                     "aucune",
+                                     "aucune"};
   for (std::size_t k = 0; k < commands.size(); ++k)
     EXPECT_EQ(commands[k]["graine"], expected[k]) << commands[k]["commande"].dump();
   EXPECT_NE(commands[0]["graine"], commands[1]["graine"]);
@@ -143,7 +153,7 @@ TEST(SweepSteps, EachStepDrawsFromItsOwnSeedAndTheRunReplays) {
 
   auto replay = run_cli({"rejouer", run.string()});
   EXPECT_EQ(replay.exit_code, 0) << replay.out << replay.err;
-  EXPECT_NE(replay.out.find("5 commandes, 2 résultats, identiques"), std::string::npos) << replay.out;
+  EXPECT_NE(replay.out.find("8 commandes, 2 résultats, identiques"), std::string::npos) << replay.out;
 }
 
 }  // namespace

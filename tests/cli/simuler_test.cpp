@@ -85,8 +85,16 @@ TEST(SimulerCli, OptimumRunsOnASmallTreeAndALargerOneIsRefusedUnchanged) {
   ASSERT_EQ(
       0, run_cli({"--home", h, "--seed", "3", "structure", "--niveaux", "3", "--noeuds", "2,3,6"}).exit_code);
   ASSERT_EQ(0, run_cli({"--home", h, "--seed", "3", "requetes", "--moyenne", "6"}).exit_code);
+  auto early = run_cli({"--home", h, "stats", "ecarts"});
+  EXPECT_EQ(1, early.exit_code);
+  EXPECT_NE(early.err.find("lancez « simuler optimum »"), std::string::npos) << early.err;
+  ASSERT_EQ(0, run_cli({"--home", h, "simuler", "ancetre"}).exit_code);
   auto run = run_cli({"--home", h, "simuler", "optimum"});
   ASSERT_EQ(0, run.exit_code) << run.err;
+  auto gaps = run_cli({"--home", h, "stats", "ecarts"});
+  ASSERT_EQ(0, gaps.exit_code) << gaps.err;
+  EXPECT_NE(gaps.out.find("\nancetre    Repanc "), std::string::npos) << gaps.out;
+  EXPECT_NE(gaps.out.find(" %\n"), std::string::npos) << gaps.out;
   EXPECT_NE(run.out.find("Optimum (petits arbres) (ROWA)\n  Repopt moyen, toutes les requêtes : "),
             std::string::npos)
       << run.out;

@@ -16,11 +16,16 @@ std::string plan_with(const OptionDecl& o, std::int64_t value) {
   std::string structure = R"("niveaux": [4])";
   if (o.command == "structure") structure = o.name == "niveaux" ? option : structure + ", " + option;
   std::string plan = R"({"structure": {)" + structure + "}";
+  // An option of `simuler` goes with the first strategy it serves.
+  std::string simuler = R"(["cascade"])";
   if (o.command == "campagne")
     plan += R"(, "campagne": {"type": "strategies", )" + option + "}";
+  else if (o.command == "simuler")
+    simuler = R"([{")" + std::string(o.only_with.empty() ? "cascade" : o.only_with.front()) + R"(": {)" +
+              option + "}}]";
   else if (o.command != "structure")
     plan += R"(, ")" + std::string(o.command) + R"(": {)" + option + "}";
-  return plan + R"(, "simuler": ["cascade"], "graines": [1]})";
+  return plan + R"(, "simuler": )" + simuler + R"(, "graines": [1]})";
 }
 
 TEST(DeclaredRanges, PlanAcceptsEachBoundAndRefusesOnePast) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <sstream>
 
 #include "experiments/results.h"
 
@@ -139,6 +141,49 @@ TEST(ResultFiles, CampaignRowsCarryTheirDriftAndNoHeaderRepeatsAName) {
       "campagne": {"type": "strategies"}, "graines": [1]})");
   EXPECT_EQ(option_column_names(reads), (std::vector<std::string>{"parametres.taux"}))
       << "a name the files use for a drift column stays apart whatever the campaign";
+}
+
+// No header repeats a name: an option the plan gives under two commands says
+// its command even where only one of them varies, and so does one named like
+// a column of the files.
+TEST(ResultFiles, AnOptionGivenUnderTwoCommandsSaysWhichInEveryHeader) {
+  struct Case {
+    const char* name;
+    const char* plan;
+    std::vector<std::string> columns;
+  };
+  const Case cases[] = {
+      {"one of two varies",
+       R"({"structure": {"niveaux": [4]}, "simuler": [{"commun": {"seuil-cousins": [2, 3]}}],
+           "campagne": {"type": "strategies", "seuil-cousins": [1]}, "graines": [1]})",
+       {"simuler.seuil-cousins"}},
+      {"both vary",
+       R"({"structure": {"niveaux": [4]}, "simuler": [{"commun": {"seuil-cousins": [2, 3]}}],
+           "campagne": {"type": "strategies", "seuil-cousins": [1, 2]}, "graines": [1]})",
+       {"simuler.seuil-cousins", "campagne.seuil-cousins"}},
+      {"under one command",
+       R"({"structure": {"niveaux": [4, 5]}, "simuler": [{"commun": {"seuil-cousins": [2, 3]}}], "graines": [1]})",
+       {"niveaux", "seuil-cousins"}},
+      {"items of nb-repliq",
+       R"({"structure": {"niveaux": [4], "nb-repliq": {"2": ["1,1", "1,2"], "3": ["0,1", "1,1"]}},
+           "simuler": ["cascade"], "graines": [1]})",
+       {"nb-repliq.2", "nb-repliq.3"}},
+      {"named like a drift column",
+       R"({"structure": {"niveaux": [4]}, "parametres": {"famille": ["changement"], "taux": [10, 20]},
+           "campagne": "changement", "graines": [1]})",
+       {"parametres.taux"}},
+  };
+  for (const Case& c : cases) {
+    const Plan plan = parse_plan(c.plan);
+    EXPECT_EQ(option_column_names(plan), c.columns) << c.name;
+    for (const std::string& file : {resultats_csv(plan, {}), resume_csv(plan, {})}) {
+      std::stringstream header(file.substr(0, file.find('\n')));
+      std::set<std::string> seen;
+      std::string name;
+      while (std::getline(header, name, ','))
+        EXPECT_TRUE(seen.insert(name).second) << c.name << ": " << name << " twice in " << file;
+    }
+  }
 }
 
 TEST(ResultFiles, NumbersReadBackExactly) {

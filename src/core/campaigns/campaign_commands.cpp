@@ -26,9 +26,7 @@ void refuse_without_reads(Tbd& bd) {
 
 void refuse_cousins(Tbd& bd, std::optional<int> seuil_cousins) {
   if (seuil_cousins && !seuil_cousins_acceptable(*seuil_cousins, bd.settings.Seuil))
-    throw UserError("Le seuil des cousins (" + std::to_string(*seuil_cousins) +
-                    ") ne doit pas dépasser le seuil des clients potentiels (" +
-                    std::to_string(bd.settings.Seuil) + ")");
+    throw UserError(seuil_cousins_refusal(*seuil_cousins, bd.settings.Seuil));
 }
 
 void ask_cousins(Tbd& bd, std::optional<int> seuil_cousins) {

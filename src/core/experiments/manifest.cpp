@@ -234,15 +234,31 @@ std::vector<std::string> figure_differences(const Json& recorded, const Json& re
   return out;
 }
 
+std::string json_place(const std::string& text, std::size_t byte) {
+  const std::size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return "ligne " + std::to_string(line) + ", colonne " + std::to_string(column);
+}
+
 Json read_manifest(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw UserError("Manifeste introuvable : " + file.string());
   std::stringstream ss;
   ss << in.rdbuf();
+  const std::string text = ss.str();
   try {
-    return Json::parse(ss.str());
+    return Json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
-    throw UserError("Manifeste illisible : " + file.string() + " (" + e.what() + ")");
+    throw UserError("Manifeste illisible : " + file.string() + " n'est pas du JSON valide (" +
+                    json_place(text, e.byte) + ")");
   }
 }
 

@@ -55,7 +55,13 @@ std::vector<ResultRow> rows_from_json(const Json& rows);
 // figure is the same. Each difference is a French sentence.
 std::vector<std::string> figure_differences(const Json& recorded, const Json& replayed);
 
-// Reads and parses a manifest; throws UserError when it is missing or not JSON.
+// "ligne L, colonne C" of a byte of a JSON text (the place a parse error
+// gives), counted from 1: where the French message of a JSON file that
+// cannot be read points.
+std::string json_place(const std::string& text, std::size_t byte);
+
+// Reads and parses a manifest; throws UserError when it is missing or not
+// JSON (in French, with the place).
 Json read_manifest(const std::filesystem::path& file);
 
 using taviron::write_text_atomically;

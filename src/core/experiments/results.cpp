@@ -109,17 +109,17 @@ void merge_rows(std::vector<ResultRow>& rows, const std::vector<ResultRow>& more
 }
 
 std::vector<std::string> option_column_names(const Plan& plan) {
-  const std::vector<std::size_t> varying = varying_options(plan);
+  // A name the plan gives under two commands, varying or not, says which.
   auto taken = [&](const PlanOption& o) {
     const auto& fixed = fixed_columns();
-    if (std::find(fixed.begin(), fixed.end(), o.name) != fixed.end()) return true;
-    return std::count_if(varying.begin(), varying.end(),
-                         [&](std::size_t j) { return plan.options[j].name == o.name; }) > 1;
+    if (std::find(fixed.begin(), fixed.end(), o.label()) != fixed.end()) return true;
+    return std::count_if(plan.options.begin(), plan.options.end(),
+                         [&](const PlanOption& other) { return other.label() == o.label(); }) > 1;
   };
   std::vector<std::string> names;
-  for (std::size_t i : varying) {
+  for (std::size_t i : varying_options(plan)) {
     const PlanOption& o = plan.options[i];
-    names.push_back(taken(o) ? o.command + "." + o.name : o.name);
+    names.push_back(taken(o) ? o.command + "." + o.label() : o.label());
   }
   return names;
 }

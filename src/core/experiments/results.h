@@ -58,8 +58,9 @@ std::string number_text(double v);
 void merge_rows(std::vector<ResultRow>& rows, const std::vector<ResultRow>& more);
 
 // The names of the option columns of both files, one per varying option: its
-// name in the plan, or "commande.option" when another varying option or a
-// column of the files has the same name.
+// name in the plan ("seuil", "nb-repliq.2"), or "commande.option" when the
+// plan gives an option of that name under another command (varying or not)
+// or a column of the files has the same name.
 std::vector<std::string> option_column_names(const Plan& plan);
 
 // resultats.csv: the option columns, graine, strategie, scenario, statut,

@@ -132,7 +132,7 @@ SweepFigures sweep_figures(const fs::path& dir, const std::optional<std::string>
     std::set<int> present;
     for (std::size_t r = 0; r < t.rows.size(); ++r)
       present.insert(static_cast<int>(*cell_number(t, r, "scenario", file)));
-    if (scenario && !present.count(*scenario))
+    if (scenario && !present.contains(*scenario))
       throw UserError("--scenario " + std::to_string(*scenario) + " : " + file.string() +
                       " n'a pas ce scénario");
     if (!present.empty()) drawn = scenario ? *scenario : *present.begin();

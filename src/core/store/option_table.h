@@ -71,6 +71,9 @@ struct OptionDecl {
   bool repeats = false;         // may be given once per item (`nb-repliq`)
   bool in_plan = false;         // a sweep plan may give it values
   int min_item = 1;             // ItemCounts: the first item a plan may name
+  // The words of the command the option goes with ("commun" for `simuler`),
+  // empty when it goes with all of them.
+  std::vector<std::string_view> only_with = {};
 };
 
 // Every option of every command, commands in the order of the runner's list.

@@ -19,6 +19,8 @@ class Database;
 int suggested_seuil_cousins(Database& db, int seuil);
 // True when an answer may be kept: not above Seuil.
 bool seuil_cousins_acceptable(int answer, int seuil);
+// The refusal of a cousins threshold given above Seuil (an option, a plan).
+std::string seuil_cousins_refusal(int answer, int seuil);
 // The prompt of the input box for that Seuil.
 std::string seuil_cousins_prompt(int seuil);
 inline constexpr const char* kSeuilCousinsCaption = "Seuil des cousins des clients potentiels";

@@ -93,6 +93,11 @@ int suggested_seuil_cousins(Database& db, int seuil) {
 
 bool seuil_cousins_acceptable(int answer, int seuil) { return answer <= seuil; }
 
+std::string seuil_cousins_refusal(int answer, int seuil) {
+  return "Le seuil des cousins (" + std::to_string(answer) +
+         ") ne doit pas dépasser le seuil des clients potentiels (" + std::to_string(seuil) + ")";
+}
+
 std::string seuil_cousins_prompt(int seuil) {
   return "Le seuil des clients potentiels=" + std::to_string(seuil) + ". Le seuil suggéré=";
 }

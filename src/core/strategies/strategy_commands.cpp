@@ -73,9 +73,7 @@ CommandResult simuler_client(Tbd& bd) {
 CommandResult simuler_commun(Tbd& bd, std::optional<int> seuil_cousins) {
   if (seuil_cousins) {
     if (!seuil_cousins_acceptable(*seuil_cousins, bd.settings.Seuil))
-      throw UserError("Le seuil des cousins (" + std::to_string(*seuil_cousins) +
-                      ") ne doit pas dépasser le seuil des clients potentiels (" +
-                      std::to_string(bd.settings.Seuil) + ")");
+      throw UserError(seuil_cousins_refusal(*seuil_cousins, bd.settings.Seuil));
     bd.ctx.seuil_cousins = *seuil_cousins;
   } else {
     demander_seuil_cousins(bd);
