@@ -18,6 +18,7 @@
 #include "cli/cli.h"
 #include "cli/experiment_run.h"
 #include "cli/processes.h"
+#include "experiments/journal.h"
 #include "experiments/manifest.h"
 #include "experiments/plan.h"
 #include "experiments/results.h"
@@ -425,13 +426,18 @@ int run_rejouer(const Args& args, std::ostream& out) {
   const auto seed = manifest_seed(recorded);
   // Every command is checked before the first one runs.
   check_replay_steps(steps);
+  const auto loaded = loaded_copies(recorded, folder, steps);
   std::string pattern = (fs::absolute(fs::temp_directory_path()) / "taviron-rejeu-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw UserError("Dossier temporaire impossible");
   const fs::path home = pattern;
   stop_children_on_signals();
   std::vector<std::string> diffs;
   try {
-    const Json replayed = run_steps(home, seed, steps, seeds);
+    // Each load finds the files it loaded when the manifest was made.
+    const Json replayed = run_steps(home, seed, steps, seeds, [&](std::size_t k) {
+      if (auto c = loaded.find(k); c != loaded.end() && !experiments::folder_option(steps[k]).empty())
+        restore_loaded_copy(c->second, home / "sauv" / experiments::folder_option(steps[k]));
+    });
     diffs = experiments::figure_differences(recorded, replayed);
   } catch (...) {
     std::error_code ec;

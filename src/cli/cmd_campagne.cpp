@@ -127,7 +127,8 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   try {
     experiments::write_campaign_manifest(
         fs::path(bd.ctx.save_dir), what, r, commands, facts, bd.random.seed(),
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), "taviron-cli");
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), "taviron-cli",
+        bd.data_folder());
   } catch (const std::exception& e) {
     // The scenarios are saved; only the manifest is missing.
     bd.ui().message("experience.json : " + std::string(e.what()));

@@ -146,7 +146,7 @@ fs::path campaign_folder(const fs::path& home, const std::string& dossier) {
 }
 
 Json run_steps(const fs::path& home, std::optional<std::uint64_t> seed, const Steps& steps,
-               const StepSeeds& step_seeds) {
+               const StepSeeds& step_seeds, const std::function<void(std::size_t)>& before_step) {
   const auto start = std::chrono::steady_clock::now();
   const fs::path exe = self_executable();
   Json commands = Json::array();
@@ -171,6 +171,7 @@ Json run_steps(const fs::path& home, std::optional<std::uint64_t> seed, const St
     const std::optional<std::uint64_t> step_seed = step_seeds.size() == steps.size() ? step_seeds[k] : seed;
     if (words.empty()) throw UserError("Commande vide");
     if (k == facts_at) snapshot();
+    if (before_step) before_step(k);
     std::vector<std::string> argv = {exe.string(), "--home", home.string()};
     if (step_seed) argv.insert(argv.end(), {"--seed", std::to_string(*step_seed)});
     argv.insert(argv.end(), words.begin(), words.end());
@@ -207,6 +208,42 @@ Json run_steps(const fs::path& home, std::optional<std::uint64_t> seed, const St
   manifest["durees"] = {{"total_s", seconds_since(start)}};
   if (campaign_dir) experiments::write_manifest(*campaign_dir / experiments::kManifestFile, manifest);
   return manifest;
+}
+
+std::map<std::size_t, fs::path> loaded_copies(const Json& manifest, const fs::path& folder,
+                                              const Steps& steps) {
+  std::map<std::size_t, fs::path> out;
+  const Json listed = manifest.value("chargements", Json::array());
+  if (!listed.is_array()) throw UserError("Manifeste : « chargements » n'est pas une liste");
+  for (const Json& c : listed) {
+    const Json number = c.is_object() ? c.value("commande", Json()) : Json();
+    if (!number.is_number_unsigned() || number.get<std::size_t>() < 1 ||
+        number.get<std::size_t>() > steps.size() ||
+        !experiments::loads_structure(steps[number.get<std::size_t>() - 1]))
+      throw UserError(
+          "Manifeste : « chargements » doit nommer des commandes « charger structure » par leur numéro");
+    const std::size_t k = number.get<std::size_t>() - 1;
+    const fs::path copy = folder / experiments::kLoadedCopies / std::to_string(k);
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(copy, ec)))
+      throw UserError("Manifeste : la copie de ce qu'a chargé « " + joined(steps[k]) + " » manque (" +
+                      copy.string() + ") ; rien n'a été exécuté");
+    out[k] = copy;
+  }
+  if (!steps.empty() && experiments::loads_structure(steps[0]) && out.count(0) == 0)
+    throw UserError("Manifeste : « " + joined(steps[0]) +
+                    " » charge un dossier dont le manifeste n'a pas gardé la copie ; rien n'a été exécuté");
+  return out;
+}
+
+void restore_loaded_copy(const fs::path& copy, const fs::path& target) {
+  fs::create_directories(target);
+  for (const auto& e : fs::directory_iterator(target))
+    if (e.symlink_status().type() == fs::file_type::regular && !fs::exists(copy / e.path().filename()))
+      fs::remove(e.path());
+  for (const auto& e : fs::directory_iterator(copy))
+    if (e.symlink_status().type() == fs::file_type::regular)
+      fs::copy_file(e.path(), target / e.path().filename(), fs::copy_options::overwrite_existing);
 }
 
 Steps manifest_steps(const Json& manifest, StepSeeds& seeds) {

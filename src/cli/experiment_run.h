@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,10 +33,12 @@ using StepSeeds = std::vector<std::optional<std::uint64_t>>;
 // workload as they stand before the campaign (without one, before the first
 // strategy run), each command
 // with its exit code, output and duration, the figures of every `simuler`
-// and `campagne` step, and the elapsed time. Throws UserError naming the
+// and `campagne` step, and the elapsed time; before_step(k), when given,
+// runs before step k. Throws UserError naming the
 // step and its message when a step fails; the folder is left as it is.
 experiments::Json run_steps(const std::filesystem::path& home, std::optional<std::uint64_t> seed,
-                            const Steps& steps, const StepSeeds& step_seeds = {});
+                            const Steps& steps, const StepSeeds& step_seeds = {},
+                            const std::function<void(std::size_t)>& before_step = {});
 
 // The steps recorded in a manifest with the seed of each (nothing for a
 // step that drew nothing: it runs without one). Throws UserError in French
@@ -52,6 +56,18 @@ Steps manifest_steps(const experiments::Json& manifest, StepSeeds& seeds);
 // with "..". run_steps runs each step in the program folder, so what
 // passes stays inside it.
 void check_replay_steps(const Steps& steps);
+
+// The copies of what the manifest's `charger structure` commands loaded
+// (its "chargements", the folders FOLDER/chargement/<k>), by step index.
+// Throws UserError, before anything runs, when the first command is a load
+// without its copy (nothing the replay runs before could make the folder),
+// or when a listed copy is missing or is a link.
+std::map<std::size_t, std::filesystem::path> loaded_copies(const experiments::Json& manifest,
+                                                           const std::filesystem::path& folder,
+                                                           const Steps& steps);
+
+// Puts a copy in place as the load found it: TARGET holds exactly its files.
+void restore_loaded_copy(const std::filesystem::path& copy, const std::filesystem::path& target);
 
 // The seed recorded in a manifest; nothing for "horloge".
 std::optional<std::uint64_t> manifest_seed(const experiments::Json& manifest);

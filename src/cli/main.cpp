@@ -191,8 +191,13 @@ int cli::run_program(const std::vector<std::string>& words) {
     if (!reads_only) {
       try {
         std::vector<std::string> done(words.begin() + static_cast<long>(i), words.end());
+        // What a load read is kept beside the journal, so that a replay
+        // loads the same files.
+        if (experiments::loads_structure(done))
+          experiments::keep_loaded_folder(home / "data", bd.ctx.save_dir);
         experiments::record_command(
-            home / "data", experiments::journal_entry(done, experiments::draws_json(bd.random), out.str()));
+            home / "data", experiments::journal_entry(done, experiments::draws_json(bd.random), out.str()),
+            name == "structure");
       } catch (const std::exception& e) {
         std::cerr << "journal : " << user_message(e) << "\n";
       }

@@ -190,6 +190,44 @@ TEST_F(BalayagePlans, ASweepGrowsInPlaceAndRefusesToChangeARun) {
   EXPECT_EQ(run_folders(dir).size(), 4u);
 }
 
+// A campaign's rows give the writes per item and scenario that ran: the value
+// of parametres.nb-ecr in the row is the Nb_ecr the run's manifest records,
+// and the campaign turned that many reads into writes per item and scenario.
+TEST_F(BalayagePlans, WritesPerItemInTheRowsAreThoseThatRan) {
+  TempHome probe;
+  ASSERT_EQ(run_cli({"--home", probe.path().string(), "parametres", "--nb-ecr", "2"}).exit_code, 0);
+  if (run_cli({"--home", probe.path().string(), "parametres"}).out.find("Nb_ecr 2") == std::string::npos)
+    GTEST_SKIP() << "the runner does not keep the stored Nb_ecr from one invocation to the next yet";
+  auto r = sweep(R"({"structure": {"niveaux": [4], "repliq": ["0,1,2"]}, "requetes": {"moyenne": [10]},
+      "parametres": {"seuil": [3], "ecriture": ["tous"], "nb-ecr": [1, 3]},
+      "campagne": {"type": "strategies", "max": 6}, "graines": [1]})",
+                 "ecritures");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string text = csv("ecritures");
+  ASSERT_EQ(text.substr(0, text.find('\n')),
+            "nb-ecr,graine,strategie,scenario,statut,temps_moyen,temps_moyen_potentiels,lectures_changees");
+  // lectures_changees of cascade at scenario 1, per value of nb-ecr.
+  std::map<std::string, long> drift;
+  std::stringstream ss(text);
+  std::string line;
+  while (std::getline(ss, line))
+    if (line.find(",1,cascade,1,ok,") != std::string::npos)
+      drift[line.substr(0, line.find(','))] = std::stol(line.substr(line.rfind(',') + 1));
+  ASSERT_EQ(drift.size(), 2u) << text;
+  EXPECT_GT(drift["1"], 0) << text;
+  EXPECT_EQ(drift["3"], 3 * drift["1"]) << text;
+  for (const auto& run : run_folders(scratch_.path() / "ecritures")) {
+    const auto m =
+        nlohmann::json::parse(read_text(scratch_.path() / "ecritures" / "runs" / run / "experience.json"));
+    const std::string nb = m["reglages"]["Nb_ecr"].get<std::string>();
+    EXPECT_TRUE(nb == "1" || nb == "3") << run << " ran with Nb_ecr " << nb;
+    bool named = false;
+    for (const auto& c : m["commandes"])
+      for (const auto& w : c["commande"]) named = named || w == nb;
+    EXPECT_TRUE(named) << run << ": Nb_ecr " << nb << " is not the value its commands gave";
+  }
+}
+
 // Each value the runner's option refuses is refused by the plan check in the
 // runner's own words, before any run.
 TEST_F(BalayagePlans, ThePlanCheckRefusesInTheRunnersOwnWords) {

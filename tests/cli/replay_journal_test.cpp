@@ -2,7 +2,8 @@
 // drew no random number is recorded as drawing nothing and replays without a
 // seed, so the README's own experiment replays as written; a sweep run's
 // steps draw from seeds derived from the run's, each recorded in the
-// manifest, and the run replays from them.
+// manifest, and the run replays from them; a manifest whose commands start
+// from a load carries what it loaded.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -154,6 +155,113 @@ TEST(SweepSteps, EachStepDrawsFromItsOwnSeedAndTheRunReplays) {
   auto replay = run_cli({"rejouer", run.string()});
   EXPECT_EQ(replay.exit_code, 0) << replay.out << replay.err;
   EXPECT_NE(replay.out.find("8 commandes, 2 résultats, identiques"), std::string::npos) << replay.out;
+}
+
+// A home whose tree came from a save folder brought from elsewhere: its
+// journal starts from the `charger structure`, the campaign's results folder
+// keeps a copy of what was loaded, and the replay, in a fresh home, puts it
+// back and gives the same figures, even once the save folder and its home are
+// gone. Without the copy, the replay is refused before anything runs.
+TEST(LoadedStructure, AManifestStartingFromALoadReplaysFromItsCopy) {
+  TempHome first, second, kept;
+  const std::string h1 = first.path().string(), h2 = second.path().string();
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--home", h1, "--seed", "5", "structure", "--niveaux", "4", "--repliq",
+                                 "0,1"},
+        {"--home", h1, "--seed", "5", "requetes", "--moyenne", "8"},
+        {"--home", h1, "sauver", "structure", "--dossier", "3"},
+        {"--home", h1, "sauver", "requetes"}}) {
+    auto r = run_cli(words);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  fs::create_directories(second.path() / "sauv" / "struct");
+  fs::copy(first.path() / "sauv" / "struct" / "3", second.path() / "sauv" / "struct" / "3");
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--home", h2, "charger", "structure", "--dossier", "struct/3"},
+        {"--home", h2, "parametres", "--seuil", "3"},
+        {"--home", h2, "simuler", "cascade"},
+        // Requests saved into the loaded folder after the load change it;
+        // the copy is the folder as it was loaded.
+        {"--home", h2, "sauver", "requetes"},
+        {"--home", h2, "--seed", "6", "campagne", "strategies", "--dossier", "2", "--max", "8"}}) {
+    auto r = run_cli(words);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  const fs::path results = kept.path() / "2";
+  fs::copy(second.path() / "sauv" / "result" / "rowa" / "2", results, fs::copy_options::recursive);
+  fs::remove_all(second.path());
+  const auto manifest = nlohmann::json::parse(read_text(results / "experience.json"));
+  ASSERT_EQ(manifest["commandes"].size(), 5u) << manifest["commandes"].dump();
+  EXPECT_EQ(manifest["commandes"][0]["commande"][0], "charger");
+  ASSERT_EQ(manifest["chargements"].size(), 1u) << manifest["chargements"].dump();
+  EXPECT_EQ(manifest["chargements"][0]["commande"], 1);
+  EXPECT_EQ(manifest["chargements"][0]["dossier"], "struct/3");
+  EXPECT_TRUE(fs::exists(results / "chargement" / "0" / "distrib.db"));
+  EXPECT_TRUE(fs::exists(results / "chargement" / "0" / "demande.db"));
+
+  auto replay = run_cli({"rejouer", results.string()});
+  EXPECT_EQ(replay.exit_code, 0) << replay.out << replay.err;
+  EXPECT_NE(replay.out.find("5 commandes, 12 résultats, identiques"), std::string::npos) << replay.out;
+
+  // Without its copy: refused before anything runs, whether the copy or its
+  // mention is missing.
+  fs::remove_all(results / "chargement");
+  auto refused = run_cli({"rejouer", results.string()});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("la copie de ce qu'a chargé « charger structure --dossier struct/3 » manque"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("rien n'a été exécuté"), std::string::npos) << refused.err;
+  auto unlisted = manifest;
+  unlisted.erase("chargements");
+  std::ofstream(results / "experience.json") << unlisted.dump(2);
+  refused = run_cli({"rejouer", results.string()});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("« charger structure --dossier struct/3 » charge un dossier dont le manifeste "
+                             "n'a pas gardé la copie"),
+            std::string::npos)
+      << refused.err;
+}
+
+// A load in the middle of the journal, of a folder brought from another
+// home, then of the same folder once requests were saved over it: each load
+// replays with the files it read.
+TEST(LoadedStructure, ALoadInTheMiddleReplaysTheFilesItLoaded) {
+  TempHome other, home;
+  const std::string ho = other.path().string(), h = home.path().string();
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--home", ho, "--seed", "9", "structure", "--niveaux", "4", "--repliq",
+                                 "0,1"},
+        {"--home", ho, "--seed", "9", "requetes", "--moyenne", "10"},
+        {"--home", ho, "sauver", "structure", "--dossier", "4"},
+        {"--home", ho, "sauver", "requetes"},
+        {"--home", h, "--seed", "5", "structure", "--niveaux", "4", "--repliq", "0,1"},
+        {"--home", h, "--seed", "5", "requetes", "--moyenne", "8"}}) {
+    auto r = run_cli(words);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  fs::create_directories(home.path() / "sauv" / "struct");
+  fs::copy(other.path() / "sauv" / "struct" / "4", home.path() / "sauv" / "struct" / "4");
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--home", h, "charger", "structure", "--dossier", "struct/4"},
+        {"--home", h, "--seed", "8", "requetes", "--moyenne", "6"},
+        {"--home", h, "sauver", "requetes"},
+        {"--home", h, "charger", "structure", "--dossier=struct/4"},
+        {"--home", h, "parametres", "--seuil", "3"},
+        {"--home", h, "--seed", "6", "campagne", "strategies", "--dossier", "2", "--max", "8"}}) {
+    auto r = run_cli(words);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  const fs::path results = home.path() / "sauv" / "result" / "rowa" / "2";
+  const auto manifest = nlohmann::json::parse(read_text(results / "experience.json"));
+  ASSERT_EQ(manifest["chargements"].size(), 2u) << manifest["chargements"].dump();
+  EXPECT_EQ(manifest["chargements"][0]["commande"], 3);
+  EXPECT_EQ(manifest["chargements"][1]["commande"], 6);
+  EXPECT_EQ(manifest["chargements"][1]["dossier"], "struct/4");
+  auto replay = run_cli({"rejouer", results.string()});
+  EXPECT_EQ(replay.exit_code, 0) << replay.out << replay.err;
+  EXPECT_NE(replay.out.find("8 commandes, "), std::string::npos) << replay.out;
+  EXPECT_NE(replay.out.find("identiques"), std::string::npos) << replay.out;
 }
 
 }  // namespace

@@ -91,6 +91,12 @@ constexpr const char* kCousinsElsewhere =
 constexpr const char* kCampaignCousins =
     R"({"structure": {"niveaux": [4]}, "campagne": {"type": "placements", "seuil-cousins": [1]},
         "sauver": {"placement1": "initial", "placement2": "initial"}, "graines": [1]})";
+// A campaign outside its family: the default one, or one of the plan's.
+constexpr const char* kOutsideFamily =
+    R"({"structure": {"niveaux": [4]}, "campagne": "changement", "graines": [1]})";
+constexpr const char* kOneFamilyOutside =
+    R"({"structure": {"niveaux": [4]}, "parametres": {"famille": ["placements", "changement"]},
+        "campagne": "placements", "sauver": {"placement1": "initial", "placement2": "initial"}, "graines": [1]})";
 // A fixed placement used without saying what it holds, or said wrongly.
 constexpr const char* kPlacementUnsaid =
     R"({"structure": {"niveaux": [4]}, "simuler": ["cascade", "placement1"], "graines": [1]})";
@@ -175,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{kCampaignUnsaid, {"placement2", "campagne placements", "sauver"}},
         Refusal{kSourceNotRun, {"sauver.placement1", "ancetre", "pas dans simuler"}},
         Refusal{kSourceStatic, {"sauver.placement1", "brute", "initial, cascade, client, commun, ancetre"}},
-        Refusal{kSaidUnused, {"sauver.placement2", "n'utilisent"}}),
+        Refusal{kSaidUnused, {"sauver.placement2", "n'utilisent"}},
+        Refusal{kOutsideFamily, {"campagne", "famille de simulation « changement »", "« strategies »"}},
+        Refusal{kOneFamilyOutside, {"campagne", "« placements »", "« changement »"}}),
     refusal_name);
 
 // The JSON library's own English never reaches the user: what cannot be read
@@ -373,7 +381,8 @@ TEST(PlanExpansion, FlagsFalseAreLeftOutAndListsAcceptSeveralForms) {
   EXPECT_EQ(runs[1].steps[0], (std::vector<std::string>{"structure", "--niveaux", "4", "--repliq", "0,1"}));
   EXPECT_EQ(runs[0].steps.back(), (std::vector<std::string>{"campagne", "strategies", "--dossier", "1",
                                                             "--max", "10", "--seuil-cousins", "2"}));
-  Plan typed = parse_plan(R"({"structure": {"niveaux": [4]}, "campagne": {"type": "placements"},
+  Plan typed = parse_plan(R"({"structure": {"niveaux": [4]}, "parametres": {"famille": ["placements"]},
+      "campagne": {"type": "placements"},
       "sauver": {"placement1": "initial", "placement2": "initial"}, "graines": [1]})");
   EXPECT_EQ(typed.campagne, "placements");
 }

@@ -1,5 +1,6 @@
 #include "experiments/journal.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -37,22 +38,85 @@ Json journal_entry(const std::vector<std::string>& words, const Json& graine, co
   return {{"commande", words}, {"graine", graine}, {"code", 0}, {"sortie", answer}};
 }
 
-void record_command(const fs::path& data_folder, const Json& entry) {
-  const bool new_tree = !entry["commande"].empty() && entry["commande"][0] == "structure";
+void record_command(const fs::path& data_folder, const Json& entry, bool new_tree) {
+  if (new_tree) {
+    std::error_code ec;
+    fs::remove_all(data_folder / kLoadedCopies, ec);
+  }
   std::ofstream out(journal_file(data_folder),
                     std::ios::binary | (new_tree ? std::ios::trunc : std::ios::app));
   out << entry.dump() << "\n";
   if (!out.flush()) throw UserError("Écriture impossible : " + journal_file(data_folder).string());
 }
 
+bool loads_structure(const std::vector<std::string>& words) {
+  if (words.size() < 2 || words[0] != "charger") return false;
+  // The first word that is neither an option nor its value.
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (words[i] == "--dossier") {
+      ++i;
+      continue;
+    }
+    if (words[i].rfind("--", 0) == 0) continue;
+    return words[i] == "structure";
+  }
+  return false;
+}
+
+std::string folder_option(const std::vector<std::string>& words) {
+  const std::string inline_form = "--dossier=";
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (words[i] == "--dossier" && i + 1 < words.size())
+      out = words[++i];
+    else if (words[i].rfind(inline_form, 0) == 0)
+      out = words[i].substr(inline_form.size());
+  return out;
+}
+
+std::vector<std::string> copy_regular_files(const fs::path& from, const fs::path& to) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(from))
+    if (e.symlink_status().type() == fs::file_type::regular) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  fs::path staging = to;
+  staging += ".nouveau";
+  fs::remove_all(staging);
+  fs::create_directories(staging);
+  for (const auto& n : names) fs::copy_file(from / n, staging / n);
+  fs::remove_all(to);
+  fs::rename(staging, to);
+  return names;
+}
+
+void keep_loaded_folder(const fs::path& data_folder, const fs::path& loaded) {
+  const std::size_t entry = read_journal(data_folder).size();
+  copy_regular_files(loaded, data_folder / kLoadedCopies / std::to_string(entry));
+}
+
 void write_campaign_manifest(const fs::path& folder, const std::string& kind, const CampaignOutcome& outcome,
                              const Json& commands, const Json& facts_before,
-                             std::optional<std::uint64_t> seed, double seconds, const std::string& origin) {
+                             std::optional<std::uint64_t> seed, double seconds, const std::string& origin,
+                             const fs::path& data_folder) {
   Json manifest = manifest_header();
+  Json loaded = Json::array();
+  if (!data_folder.empty()) {
+    std::error_code ec;
+    fs::remove_all(folder / kLoadedCopies, ec);
+    for (std::size_t k = 0; k < commands.size(); ++k) {
+      const auto words = commands[k].value("commande", std::vector<std::string>{});
+      const fs::path copy = data_folder / kLoadedCopies / std::to_string(k);
+      if (!loads_structure(words) || !fs::is_directory(copy, ec)) continue;
+      loaded.push_back({{"commande", k + 1},
+                        {"dossier", folder_option(words)},
+                        {"fichiers", copy_regular_files(copy, folder / kLoadedCopies / std::to_string(k))}});
+    }
+  }
   manifest["origine"] = origin;
   manifest["graine"] = seed ? Json(*seed) : Json(kClockDraw);
   for (const auto& [k, v] : facts_before.items()) manifest[k] = v;
   manifest["commandes"] = commands;
+  if (!loaded.empty()) manifest["chargements"] = loaded;
   manifest["resultats"] = rows_json(campaign_rows(folder, kind, outcome.scenarios));
   manifest["durees"] = {{"campagne_s", seconds}};
   write_manifest(folder / kManifestFile, manifest);

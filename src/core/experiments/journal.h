@@ -39,19 +39,48 @@ Json read_journal(const std::filesystem::path& data_folder);
 // One journal entry; graine as draws_json gives it.
 Json journal_entry(const std::vector<std::string>& words, const Json& graine, const std::string& answer);
 
-// Appends the entry as one line; a `structure` command (a new tree) starts
-// the journal again. Throws UserError when it cannot be written.
-void record_command(const std::filesystem::path& data_folder, const Json& entry);
+// Appends the entry as one line; a command that makes a new tree
+// (`structure`, `charger structure`) starts the journal again. Throws
+// UserError when it cannot be written.
+void record_command(const std::filesystem::path& data_folder, const Json& entry, bool new_tree);
+
+// The folder of the copies of what `charger structure` commands loaded:
+// data/chargement/<k> holds the save folder that the journal's entry k (0
+// for the first) loaded, as it was when it loaded it; beside a campaign's
+// manifest, FOLDER/chargement/<k> the one of its command k. A new tree
+// removes data/chargement with the journal it starts again.
+inline constexpr const char* kLoadedCopies = "chargement";
+
+// Keeps a copy of the regular files of the folder a `charger structure`
+// loaded (a link is not followed), for the journal entry about to be
+// appended. Throws UserError or filesystem_error when it cannot be written.
+void keep_loaded_folder(const std::filesystem::path& data_folder, const std::filesystem::path& loaded);
+
+// Whether the words are a `charger structure` command.
+bool loads_structure(const std::vector<std::string>& words);
+// The value of --dossier in the words (either spelling); empty when none.
+std::string folder_option(const std::vector<std::string>& words);
+
+// Copies the regular files of `from` into `to`, made anew through a staging
+// folder renamed into place; returns their names in order.
+std::vector<std::string> copy_regular_files(const std::filesystem::path& from,
+                                            const std::filesystem::path& to);
 
 // Writes experience.json into a campaign's results folder: the commands that
 // made the program folder's state with the campaign's own entry last (the
 // runner passes its journal; the desktop, which keeps none, only the
 // campaign, with origin "bureau"), the facts noted before the campaign
 // (describe_home), the figures of its scenarios (campaign_rows) and its
-// duration. Throws UserError or StoreError when it cannot be written.
+// duration. For each `charger structure` among the commands, the copy of
+// what it loaded (data/chargement/<k> of data_folder) goes beside the
+// manifest as FOLDER/chargement/<k>, and "chargements" lists them (command
+// number from 1, folder, files), so that `rejouer` puts each back where its
+// command loads it.
+// Throws UserError or StoreError when it cannot be written.
 void write_campaign_manifest(const std::filesystem::path& folder, const std::string& kind,
                              const CampaignOutcome& outcome, const Json& commands, const Json& facts_before,
-                             std::optional<std::uint64_t> seed, double seconds, const std::string& origin);
+                             std::optional<std::uint64_t> seed, double seconds, const std::string& origin,
+                             const std::filesystem::path& data_folder = {});
 
 // The origin of a manifest written by a desktop campaign: its commands are
 // not known, so it cannot be replayed.

@@ -575,6 +575,23 @@ void check_placements(const Plan& plan) {
   }
 }
 
+// A campaign runs in the simulation family of its own word (the campaigns
+// and the families share their words): every family the plan gives, or the
+// one a fresh run folder has, is that one.
+void check_family(const Plan& plan) {
+  if (!plan.campagne) return;
+  const OptionDecl* famille = find_option("parametres", "famille");
+  const SettingDecl* simul = find_setting("Simul");
+  if (!famille || !simul) return;
+  const std::string fresh(word_of(*famille, simul->default_value));
+  for (const std::string& family : values_or(plan, "parametres", "famille", fresh))
+    if (family != *plan.campagne)
+      refuse("campagne", "la campagne " + guillemets(*plan.campagne) +
+                             " ne se lance que dans la famille de simulation " + guillemets(*plan.campagne) +
+                             " ; le plan donne la famille " + guillemets(family) +
+                             " : \"parametres\": {\"famille\": [\"" + *plan.campagne + "\"]}");
+}
+
 std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
   if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a)
     return std::numeric_limits<std::uint64_t>::max();
@@ -619,6 +636,7 @@ Plan parse_plan(const std::string& json_text) {
   check_tree_options(plan);
   check_cousins(plan);
   check_placements(plan);
+  check_family(plan);
   return plan;
 }
 
