@@ -192,9 +192,14 @@ int cli::run_program(const std::vector<std::string>& words) {
       try {
         std::vector<std::string> done(words.begin() + static_cast<long>(i), words.end());
         // What a load read is kept beside the journal, so that a replay
-        // loads the same files.
-        if (experiments::loads_structure(done))
-          experiments::keep_loaded_folder(home / "data", bd.ctx.save_dir);
+        // loads the same files; without the copy the command is still noted.
+        if (experiments::loads_structure(done)) {
+          try {
+            experiments::keep_loaded_folder(home / "data", bd.ctx.save_dir);
+          } catch (const std::exception& e) {
+            std::cerr << "journal : copie du dossier chargé impossible : " << user_message(e) << "\n";
+          }
+        }
         experiments::record_command(
             home / "data", experiments::journal_entry(done, experiments::draws_json(bd.random), out.str()),
             name == "structure");
