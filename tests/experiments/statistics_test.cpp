@@ -198,5 +198,36 @@ TEST(ResultRows, AMergedRowReplacesTheSameStrategyAndScenario) {
   EXPECT_EQ(rows[2].scenario, 1);
 }
 
+TEST(ResultFiles, APlanWithTheOptimumGivesEachRowItsGapToTheSameRunsOptimum) {
+  Plan plan = parse_plan(R"({"structure": {"niveaux": [3]}, "simuler": ["cascade", "optimum"],
+      "graines": [1, 2, 3]})");
+  auto runs = expand_runs(plan);
+  ASSERT_EQ(runs.size(), 3u);
+  std::vector<CompleteRun> done = {
+      {runs[0], {timed_row("cascade", 0, 3.0, std::nullopt), timed_row("optimum", 0, 2.0, std::nullopt)}},
+      {runs[1], {timed_row("cascade", 0, 5.0, std::nullopt), timed_row("optimum", 0, 4.0, std::nullopt)}},
+      // No optimum time in this run: no gap, and the others' mean leaves it out.
+      {runs[2], {timed_row("cascade", 0, 9.0, std::nullopt), stopped_row("optimum", 0, "arrêt")}},
+  };
+  EXPECT_EQ(resultats_csv(plan, done),
+            "graine,strategie,scenario,statut,temps_moyen,temps_moyen_potentiels,ecart_optimum\n"
+            "1,cascade,0,ok,3,,0.5\n"
+            "1,optimum,0,ok,2,,0\n"
+            "2,cascade,0,ok,5,,0.25\n"
+            "2,optimum,0,ok,4,,0\n"
+            "3,cascade,0,ok,9,,\n"
+            "3,optimum,0,arrêt,,,\n");
+  const std::string resume = resume_csv(plan, done);
+  EXPECT_EQ(resume.substr(0, resume.find('\n')),
+            "strategie,scenario,n,echecs,temps_moyen,ecart_type,ic95_bas,ic95_haut,ecart_optimum");
+  EXPECT_NE(resume.find("\ncascade,0,3,0,"), std::string::npos) << resume;
+  EXPECT_NE(resume.find(",0.375\n"), std::string::npos) << resume;
+  EXPECT_NE(resume.find("\noptimum,0,2,1,3,"), std::string::npos) << resume;
+  // A plan without the optimum has no such column.
+  Plan without = parse_plan(R"({"structure": {"niveaux": [3]}, "simuler": ["cascade"], "graines": [1]})");
+  EXPECT_EQ(resultats_csv(without, {{expand_runs(without)[0], {timed_row("cascade", 0, 3.0, std::nullopt)}}}),
+            "graine,strategie,scenario,statut,temps_moyen,temps_moyen_potentiels\n1,cascade,0,ok,3,\n");
+}
+
 }  // namespace
 }  // namespace taviron::experiments

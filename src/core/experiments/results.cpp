@@ -46,14 +46,39 @@ std::vector<DriftColumn> drift_columns(const Plan& plan) {
 
 // Every fixed column of the two files, whatever the campaign.
 const std::vector<std::string>& fixed_columns() {
-  static const std::vector<std::string> c = {"graine",      "strategie",
-                                             "scenario",    "statut",
-                                             "temps_moyen", "temps_moyen_potentiels",
-                                             "n",           "echecs",
-                                             "ecart_type",  "ic95_bas",
-                                             "ic95_haut",   "lectures_changees",
-                                             "taux",        "requetes_deplacees"};
+  static const std::vector<std::string> c = {"graine",
+                                             "strategie",
+                                             "scenario",
+                                             "statut",
+                                             "temps_moyen",
+                                             "temps_moyen_potentiels",
+                                             "n",
+                                             "echecs",
+                                             "ecart_type",
+                                             "ic95_bas",
+                                             "ic95_haut",
+                                             "lectures_changees",
+                                             "taux",
+                                             "requetes_deplacees",
+                                             "ecart_optimum"};
   return c;
+}
+
+// The strategy a plan may run as the yardstick of the others.
+constexpr const char* kOptimum = "optimum";
+
+bool runs_optimum(const Plan& plan) {
+  return std::find(plan.simuler.begin(), plan.simuler.end(), kOptimum) != plan.simuler.end();
+}
+
+// The row's relative gap to the optimum's mean of the same run and scenario;
+// empty when either has no time or the optimum's is 0.
+std::optional<double> optimum_gap(const CompleteRun& run, const ResultRow& row) {
+  if (!row.temps_moyen) return std::nullopt;
+  for (const ResultRow& o : run.rows)
+    if (o.strategie == kOptimum && o.scenario == row.scenario && o.temps_moyen && *o.temps_moyen != 0)
+      return (*row.temps_moyen - *o.temps_moyen) / *o.temps_moyen;
+  return std::nullopt;
 }
 
 std::string header_of(const std::vector<std::string>& names) {
@@ -126,8 +151,10 @@ std::vector<std::string> option_column_names(const Plan& plan) {
 
 std::string resultats_csv(const Plan& plan, const std::vector<CompleteRun>& runs) {
   const auto drift = drift_columns(plan);
+  const bool gaps = runs_optimum(plan);
   std::vector<std::string> columns = {"graine", "strategie",   "scenario",
                                       "statut", "temps_moyen", "temps_moyen_potentiels"};
+  if (gaps) columns.emplace_back("ecart_optimum");
   for (const auto& d : drift) columns.emplace_back(d.name);
   std::string out = header_of(with_options(plan, columns)) + "\n";
   for (const auto& c : runs)
@@ -135,6 +162,7 @@ std::string resultats_csv(const Plan& plan, const std::vector<CompleteRun>& runs
       out += option_cells(plan, c.run) + std::to_string(c.run.graine) + "," + csv_field(r.strategie) + "," +
              std::to_string(r.scenario) + "," + csv_field(r.statut) + "," + optional_number(r.temps_moyen) +
              "," + optional_number(r.temps_moyen_potentiels);
+      if (gaps) out += "," + optional_number(optimum_gap(c, r));
       for (const auto& d : drift) out += "," + optional_count(r.drift.*d.field);
       out += "\n";
     }
@@ -150,6 +178,7 @@ std::string resume_csv(const Plan& plan, const std::vector<CompleteRun>& runs) {
     std::vector<double> values;
     std::size_t failures = 0;
     std::vector<std::vector<double>> drift;
+    std::vector<double> gaps;
   };
   std::vector<Group> groups;
   std::map<std::string, std::size_t> index;
@@ -159,8 +188,8 @@ std::string resume_csv(const Plan& plan, const std::vector<CompleteRun>& runs) {
       std::string key = options + "\n" + r.strategie + "\n" + std::to_string(r.scenario);
       auto [it, fresh] = index.emplace(key, groups.size());
       if (fresh)
-        groups.push_back(
-            Group{options, r.strategie, r.scenario, {}, 0, std::vector<std::vector<double>>(drift.size())});
+        groups.push_back(Group{
+            options, r.strategie, r.scenario, {}, 0, std::vector<std::vector<double>>(drift.size()), {}});
       Group& g = groups[it->second];
       if (r.temps_moyen)
         g.values.push_back(*r.temps_moyen);
@@ -168,11 +197,14 @@ std::string resume_csv(const Plan& plan, const std::vector<CompleteRun>& runs) {
         ++g.failures;
       for (std::size_t k = 0; k < drift.size(); ++k)
         if (auto v = r.drift.*drift[k].field) g.drift[k].push_back(static_cast<double>(*v));
+      if (auto gap = optimum_gap(c, r)) g.gaps.push_back(*gap);
     }
+  const bool gaps = runs_optimum(plan);
   std::vector<std::string> columns = {"strategie", "scenario"};
   for (const auto& d : drift) columns.emplace_back(d.name);
   for (const char* name : {"n", "echecs", "temps_moyen", "ecart_type", "ic95_bas", "ic95_haut"})
     columns.emplace_back(name);
+  if (gaps) columns.emplace_back("ecart_optimum");
   std::string out = header_of(with_options(plan, columns)) + "\n";
   for (const auto& g : groups) {
     out += g.options + csv_field(g.strategie) + "," + std::to_string(g.scenario) + ",";
@@ -180,12 +212,15 @@ std::string resume_csv(const Plan& plan, const std::vector<CompleteRun>& runs) {
       out += (values.empty() ? std::string() : number_text(summarize(values).moyenne)) + ",";
     out += std::to_string(g.values.size()) + "," + std::to_string(g.failures);
     if (g.values.empty()) {
-      out += ",,,,\n";
-      continue;
+      out += ",,,,";
+    } else {
+      Summary s = summarize(g.values);
+      out += "," + number_text(s.moyenne) + "," + optional_number(s.ecart_type) + "," +
+             optional_number(s.ic95_bas) + "," + optional_number(s.ic95_haut);
     }
-    Summary s = summarize(g.values);
-    out += "," + number_text(s.moyenne) + "," + optional_number(s.ecart_type) + "," +
-           optional_number(s.ic95_bas) + "," + optional_number(s.ic95_haut) + "\n";
+    // The mean over the seeds of each run's gap to its own optimum.
+    if (gaps) out += "," + (g.gaps.empty() ? std::string() : number_text(summarize(g.gaps).moyenne));
+    out += "\n";
   }
   return out;
 }

@@ -64,14 +64,17 @@ void merge_rows(std::vector<ResultRow>& rows, const std::vector<ResultRow>& more
 std::vector<std::string> option_column_names(const Plan& plan);
 
 // resultats.csv: the option columns, graine, strategie, scenario, statut,
-// temps_moyen, temps_moyen_potentiels, then the drift of the plan's campaign
+// temps_moyen, temps_moyen_potentiels, ecart_optimum when the plan runs the
+// optimum ((temps_moyen - the optimum's) / the optimum's, same run and
+// scenario; empty without both times), then the drift of the plan's campaign
 // (lectures_changees, or taux and requetes_deplacees); runs in the given order.
 std::string resultats_csv(const Plan& plan, const std::vector<CompleteRun>& runs);
 
 // resume.csv: the option columns, strategie, scenario, the drift columns
 // (their mean over the seeds), n (the runs with a time), echecs (the runs
 // without), temps_moyen, ecart_type, ic95_bas, ic95_haut over the seeds of
-// each combination, in the order the groups first appear.
+// each combination, and ecart_optimum when the plan runs the optimum (the
+// mean of the runs' gaps), in the order the groups first appear.
 std::string resume_csv(const Plan& plan, const std::vector<CompleteRun>& runs);
 
 }  // namespace taviron::experiments
