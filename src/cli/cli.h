@@ -53,6 +53,9 @@ struct Command {
   bool repairs = false;        // can mend a damaged store: runs after a failed start-up
   std::size_t positional = 0;  // words allowed besides the options ("simuler cascade": 1)
   std::string undone = {};     // what a failure leaves undone, for the runner's last line
+  // Prints its lines as they come (flushed), not once the command succeeded:
+  // after a failure the lines of the work already kept stay printed.
+  bool streams = false;
   // Options that make one invocation a reader as read_only does (an export).
   std::vector<std::string> read_only_with = {};
   // Set for commands that drive other runner invocations and open no store of

@@ -1,8 +1,10 @@
 // `campagne strategies|placements|changement`: the three automatic
 // campaigns of "&Simulation" > "&Automatique". --dossier N stands for the
 // save-folder dialog in mode "r" (folder N created or opened under the root
-// Rowa selects, then OK), --max for the answer to the campaign's input box.
-// Prints the progress maximum, one line per scenario and the timing line.
+// Rowa selects, then OK), --max for the answer to the campaign's input box,
+// --nb-ecr for the reads turned into writes per item and scenario.
+// Prints the progress maximum, one line per scenario as soon as it is saved
+// and the timing line.
 // Each scenario commits on its own, so the command runs outside the
 // runner's transaction.
 #include <chrono>
@@ -21,6 +23,7 @@
 #include "persistence/save_folders.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
+#include "store/option_table.h"
 #include "store/strategy_table.h"
 #include "store/value.h"
 
@@ -52,28 +55,62 @@ class AnsweringPort : public UserPort {
   std::optional<std::string> answer_;
 };
 
+// The runner's line for one scenario: the drift so far (reads turned into
+// writes, or the nominal rate with the requests actually moved) and the
+// mean of each result column.
+std::string scenario_line(const ScenarioSummary& s, bool change) {
+  std::ostringstream text;
+  text << "scénario " << s.number << " : ";
+  if (change)
+    text << "taux " << s.progress << " % ; " << s.moved << " requêtes déplacées";
+  else
+    text << s.progress << " lectures changées";
+  for (const auto& [column, average] : s.averages) text << " ; " << column << " " << seconds_text(average);
+  text << "\n";
+  return text.str();
+}
+
 int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   if (args.positional().size() != 1)
     throw UserError("campagne attend le type de campagne : " + campaign_words());
   const std::string& what = args.positional()[0];
-  if (!campaign_of(what)) throw UserError("Campagne inconnue : " + what + " (" + campaign_words() + ")");
+  const std::optional<CampaignKind> kind = campaign_of(what);
+  if (!kind) throw UserError("Campagne inconnue : " + what + " (" + campaign_words() + ")");
+  const bool change = *kind == CampaignKind::Changement;
   // Every option is checked before anything is written.
   auto dossier = args.value("dossier");
   if (!dossier) throw UserError("campagne : --dossier N est obligatoire");
   auto number = parse_folder_number(*dossier);
   if (!number) throw UserError("répertoire invalide");
-  std::optional<int> max;
-  if (args.value("max")) max = int_option(args, "max", 0);
+  auto checked = [&](const char* name) -> std::optional<int> {
+    auto v = args.value(name);
+    if (!v) return std::nullopt;
+    return checked_integer(*find_option("campagne", name), *v);
+  };
+  const std::optional<int> max = checked("max");
   std::optional<int> seuil_cousins;
   if (args.value("seuil-cousins")) {
-    if (what == "placements")
+    if (*kind == CampaignKind::Placements)
       throw UserError("--seuil-cousins ne sert qu'aux campagnes strategies et changement");
-    seuil_cousins = int_option(args, "seuil-cousins", 0);
+    seuil_cousins = checked("seuil-cousins");
   }
-  const bool change = what == "changement";
+  const std::optional<int> nb_ecr = checked("nb-ecr");
+  if (nb_ecr && change)
+    throw UserError(
+        "--nb-ecr ne sert qu'aux campagnes strategies et placements : la campagne changement "
+        "déplace des requêtes au taux --taux de parametres");
+  refuse_outside_family(bd, *kind);
+  if (*kind == CampaignKind::Placements) refuse_without_fixed_placements(bd);
+  if (nb_ecr) bd.settings.Nb_ecr = *nb_ecr;
   if (change && max && (*max < bd.settings.Prob || *max > 100))
     throw UserError("Nombre max du taux à changer : " + std::to_string(*max) + " doit être entre " +
                     std::to_string(bd.settings.Prob) + " et 100");
+  if (!change && max) {
+    const int reads = campaign_reads(bd, read_pool(bd));
+    if (*max > reads)
+      throw UserError("Nombre max de requêtes à modifier : " + std::to_string(*max) + " dépasse les " +
+                      std::to_string(reads) + " lectures que la campagne peut changer");
+  }
 
   AnsweringPort port(bd.ui(), change ? kMaxTauxCaption : kMaxRequetesCaption,
                      max ? std::optional<std::string>(std::to_string(*max)) : std::nullopt);
@@ -87,43 +124,48 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
     return dialog.ok(folder);
   };
   // What the manifest of the results folder records besides the figures.
-  const experiments::Json facts = experiments::describe_home(bd.db());
+  experiments::Json facts = experiments::describe_home(bd.db());
   const auto started = std::chrono::steady_clock::now();
+  // Each line is printed as soon as its scenario is saved.
+  std::string text;
+  auto print = [&](const std::string& line) {
+    text += line;
+    out << line << std::flush;
+  };
+  CampaignListener progress = [&](const CampaignOutcome& so_far) {
+    if (so_far.scenarios.empty()) {
+      // The change campaign's steps follow the rate, the others' Nb_ecr.
+      print("étapes : " + std::to_string(so_far.progress_maximum) +
+            (change ? std::string() : " (nb-ecr " + std::to_string(bd.settings.Nb_ecr) + ")") + "\n");
+      return;
+    }
+    if (change && so_far.scenarios.size() == 1 && so_far.change_count < 1)
+      print("attention : aucune requête ne sera déplacée (" + std::to_string(so_far.pot_count) +
+            " requêtes potentielles, taux " + std::to_string(bd.settings.Prob) + " %)\n");
+    print(scenario_line(so_far.scenarios.back(), change));
+  };
   CampaignOutcome r;
   try {
-    if (what == "strategies")
-      r = auto_stratg(bd, choose_folder, seuil_cousins);
-    else if (what == "placements")
-      r = auto_plac(bd, choose_folder);
+    if (*kind == CampaignKind::Strategies)
+      r = auto_stratg(bd, choose_folder, seuil_cousins, progress);
+    else if (*kind == CampaignKind::Placements)
+      r = auto_plac(bd, choose_folder, progress);
     else
-      r = auto_chang(bd, choose_folder, seuil_cousins);
+      r = auto_chang(bd, choose_folder, seuil_cousins, progress);
   } catch (...) {
     bd.set_ui(previous);
     throw;
   }
   bd.set_ui(previous);
-
-  std::ostringstream text;
-  text << "étapes : " << r.progress_maximum << "\n";
-  if (change && r.change_count < 1)
-    text << "attention : aucune requête ne sera déplacée (" << r.pot_count << " requêtes potentielles, taux "
-         << bd.settings.Prob << " %)\n";
-  for (const ScenarioSummary& s : r.scenarios) {
-    text << "scénario " << s.number << " : ";
-    if (change)
-      text << "taux " << s.progress << " %";
-    else
-      text << s.progress << " lectures changées";
-    for (const auto& [column, average] : s.averages) text << " ; " << column << " " << seconds_text(average);
-    text << "\n";
-  }
-  text << r.timing << "\n";
-  out << text.str();
+  print(r.timing + "\n");
+  // The settings the campaign ran with, as it stored them in entete.
+  facts["reglages"] = experiments::describe_home(bd.db())["reglages"];
   std::vector<std::string> words = {"campagne", what, "--dossier", *dossier};
   if (max) words.insert(words.end(), {"--max", std::to_string(*max)});
   if (seuil_cousins) words.insert(words.end(), {"--seuil-cousins", std::to_string(*seuil_cousins)});
+  if (nb_ecr) words.insert(words.end(), {"--nb-ecr", std::to_string(*nb_ecr)});
   experiments::Json commands = experiments::read_journal(bd.data_folder());
-  commands.push_back(experiments::journal_entry(words, experiments::draws_json(bd.random), text.str()));
+  commands.push_back(experiments::journal_entry(words, experiments::draws_json(bd.random), text));
   try {
     experiments::write_campaign_manifest(
         fs::path(bd.ctx.save_dir), what, r, commands, facts, bd.random.seed(),
@@ -138,14 +180,17 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
 
 Command campagne_command() {
   Command c{
-      "campagne", "strategies|placements|changement --dossier N [--max M] [--seuil-cousins H]",
+      "campagne", "strategies|placements|changement --dossier N [--max M] [--seuil-cousins H] [--nb-ecr K]",
       "Lance une campagne automatique et sauvegarde chaque scénario (interrog_<n>.db) dans le dossier de "
       "résultats N.",
       declared_options("campagne"), run_campagne};
   // Each scenario commits on its own: a failure keeps the scenarios already saved.
   c.transactional = false;
   c.positional = 1;
-  c.undone = "le scénario en cours n'est pas enregistré ; les scénarios déjà sauvegardés restent";
+  c.undone =
+      "refusée avant de commencer, elle n'a rien modifié ; commencée, le scénario en cours n'est pas "
+      "enregistré et les scénarios déjà sauvegardés restent";
+  c.streams = true;
   return c;
 }
 

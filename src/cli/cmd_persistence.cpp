@@ -64,9 +64,12 @@ int sauver_structure(Tbd& bd, const Args& args, std::ostream& out) {
 }
 
 int sauver_placement(Tbd& bd, const std::string& suffix, std::ostream& out) {
-  taviron::sauver_placement(bd, suffix);
-  out << "Placement " << (suffix == "_4" ? 1 : 2) << " : distrib" << suffix << ".db dans "
-      << shown(bd, bd.ctx.save_dir) << " et dans data\n";
+  const bool both = taviron::sauver_placement(bd, suffix);
+  out << "Placement " << (suffix == "_4" ? 1 : 2) << " : distrib" << suffix << ".db dans ";
+  if (both)
+    out << shown(bd, bd.ctx.save_dir) << " et dans data\n";
+  else
+    out << "data (le dossier de sauvegarde " << shown(bd, bd.ctx.save_dir) << " n'existe pas encore)\n";
   return 0;
 }
 

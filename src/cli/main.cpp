@@ -9,6 +9,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,36 @@ class StreamUserPort : public UserPort {
                                    const std::string& default_text) override {
     return default_text;
   }
+};
+
+// Standard output and a copy of what went there, for a command that prints
+// as it goes: every flush reaches the terminal at once.
+class TeeBuffer : public std::streambuf {
+ public:
+  explicit TeeBuffer(std::ostream& terminal) : terminal_(terminal) {}
+  const std::string& text() const { return text_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    text_.push_back(ch);
+    terminal_.put(ch);
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    text_.append(s, static_cast<std::size_t>(n));
+    terminal_.write(s, n);
+    return n;
+  }
+  int sync() override {
+    terminal_.flush();
+    return terminal_ ? 0 : -1;
+  }
+
+ private:
+  std::ostream& terminal_;
+  std::string text_;
 };
 
 fs::path executable_folder() {
@@ -165,7 +196,7 @@ int cli::run_program(const std::vector<std::string>& words) {
     if (command->transactional) tx.emplace(bd.db());
     try {
       startup_store_steps(bd, kDefaultWindowWidth,
-                          reader ? StartupAccess::ReadOnly : StartupAccess::ReadWrite);
+                          reader ? StartupAccess::ReadOnly : StartupAccess::ReadWrite, NbEcrAtStart::Stored);
     } catch (const std::exception& e) {
       // A damaged table stops every command except those that replace it.
       if (!command->repairs) throw;
@@ -178,14 +209,19 @@ int cli::run_program(const std::vector<std::string>& words) {
     restore_save_dir(bd);
     // Output is printed only once the command succeeded: no success line
     // after a failure.
-    std::ostringstream out;
+    std::ostringstream kept;
+    TeeBuffer tee(std::cout);
+    std::ostream streamed(&tee);
+    std::ostream& out = command->streams ? streamed : kept;
     const int rc = command->run(bd, args, out);
+    out.flush();
     if (rc == 0 && tx) tx->commit();
     if (rc != 0) {
       print_undone(command, label);
       return rc;
     }
-    std::cout << out.str();
+    const std::string printed = command->streams ? tee.text() : kept.str();
+    if (!command->streams) std::cout << printed;
     // What changed the folder goes into its journal, from which a campaign's
     // manifest can replay it.
     if (!reads_only) {
@@ -201,7 +237,7 @@ int cli::run_program(const std::vector<std::string>& words) {
           }
         }
         experiments::record_command(
-            home / "data", experiments::journal_entry(done, experiments::draws_json(bd.random), out.str()),
+            home / "data", experiments::journal_entry(done, experiments::draws_json(bd.random), printed),
             name == "structure");
       } catch (const std::exception& e) {
         std::cerr << "journal : " << user_message(e) << "\n";

@@ -36,7 +36,8 @@ ChartFigures home_chart(const fs::path& home, ChartKind kind) {
   Tbd bd(home);
   RecordingUserPort port;
   bd.set_ui(port);
-  startup_store_steps(bd, 1280, existing ? StartupAccess::ReadOnly : StartupAccess::ReadWrite);
+  startup_store_steps(bd, 1280, existing ? StartupAccess::ReadOnly : StartupAccess::ReadWrite,
+                      NbEcrAtStart::Stored);
   restore_save_dir(bd);
   return chart_figures(bd, kind, decimal_separator()).chart;
 }

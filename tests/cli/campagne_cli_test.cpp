@@ -92,27 +92,77 @@ TEST(CampagneCli, SeededExperimentMatchesTheTranscriptAndRepeats) {
 TEST(CampagneCli, RefusalsComeBeforeAnythingIsWritten) {
   TempHome home;
   for (const auto& s : kSetup) ASSERT_EQ(run_in(home, s).exit_code, 0);
-  ASSERT_EQ(run_in(home, {"parametres", "--famille", "changement", "--taux", "30"}).exit_code, 0);
-  const struct {
+  struct Refusal {
     std::vector<std::string> words;
     std::string message;
-  } refusals[] = {
-      {{"campagne", "changement", "--dossier", "1", "--max", "120"}, "entre 30 et 100"},
-      {{"campagne", "changement", "--dossier", "1", "--max", "20"}, "entre 30 et 100"},
-      {{"campagne", "strategies", "--dossier", "1", "--max", "douze"}, "Nombre invalide"},
-      {{"campagne", "strategies", "--max", "3"}, "--dossier"},
-      {{"campagne", "strategies", "--dossier", "x"}, "répertoire invalide"},
-      {{"campagne", "strategies", "--dossier", "1", "--seuil-cousins", "9"}, "ne doit pas dépasser"},
-      {{"campagne", "placements", "--dossier", "1", "--seuil-cousins", "2"}, "--seuil-cousins"},
-      {{"campagne", "tout", "--dossier", "1"}, "Campagne inconnue"},
   };
-  for (const auto& r : refusals) {
-    CliResult out = run_in(home, r.words);
-    EXPECT_EQ(out.exit_code, 1) << r.words[1];
-    EXPECT_NE(out.err.find(r.message), std::string::npos) << out.err;
-    EXPECT_TRUE(out.out.empty()) << out.out;
+  const std::string outside =
+      "la famille en vigueur est « changement » : choisissez-la avec « parametres --famille ";
+  const struct {
+    std::string famille;
+    std::vector<Refusal> refusals;
+  } families[] = {
+      {"changement",
+       {
+           {{"campagne", "changement", "--dossier", "1", "--max", "120"}, "entre 30 et 100"},
+           {{"campagne", "changement", "--dossier", "1", "--max", "20"}, "entre 30 et 100"},
+           {{"campagne", "changement", "--dossier", "1", "--max", "-5"},
+            "--max attend un nombre entier positif ou nul : -5"},
+           {{"campagne", "strategies", "--dossier", "1", "--max", "douze"}, "Nombre invalide"},
+           {{"campagne", "strategies", "--max", "3"}, "--dossier"},
+           {{"campagne", "strategies", "--dossier", "x"}, "répertoire invalide"},
+           {{"campagne", "changement", "--dossier", "1", "--max", "40", "--seuil-cousins", "9"},
+            "ne doit pas dépasser"},
+           {{"campagne", "placements", "--dossier", "1", "--seuil-cousins", "2"}, "--seuil-cousins"},
+           {{"campagne", "tout", "--dossier", "1"}, "Campagne inconnue"},
+           {{"campagne", "changement", "--dossier", "1", "--nb-ecr", "2"},
+            "--nb-ecr ne sert qu'aux campagnes strategies et placements"},
+           {{"campagne", "strategies", "--dossier", "1", "--nb-ecr", "40000"}, "compris entre 0 et 32767"},
+           {{"campagne", "strategies", "--dossier", "1", "--max", "4"},
+            "La campagne « strategies » ne se lance que dans la famille de simulation « strategies » ; " +
+                outside + "strategies »"},
+           {{"campagne", "placements", "--dossier", "1"}, outside + "placements »"},
+       }},
+      {"strategies",
+       {
+           {{"campagne", "strategies", "--dossier", "1", "--max", "100000"},
+            "100000 dépasse les 105 lectures que la campagne peut changer"},
+           {{"campagne", "strategies", "--dossier", "1", "--nb-ecr", "-1"}, "compris entre 0 et 32767"},
+           {{"campagne", "strategies", "--dossier", "1", "--nb-ecr", "0"}, "doit être au moins 1"},
+           {{"campagne", "changement", "--dossier", "1"},
+            "la famille en vigueur est « strategies » : choisissez-la avec « parametres --famille changement "
+            "»"},
+       }},
+      // No fixed placement was ever saved in this home.
+      {"placements",
+       {
+           {{"campagne", "placements", "--dossier", "1", "--max", "4"},
+            "Placement1 n'a jamais été sauvegardé (data/distrib_4.db absent) : sauvez-le d'abord avec « "
+            "sauver "
+            "placement1 »"},
+       }},
+  };
+  for (const auto& f : families) {
+    std::vector<std::string> parametres = {"parametres", "--famille", f.famille};
+    if (f.famille == "changement") parametres.insert(parametres.end(), {"--taux", "30"});
+    if (f.famille != "changement") parametres.insert(parametres.end(), {"--ecriture", "tous"});
+    ASSERT_EQ(run_in(home, parametres).exit_code, 0) << f.famille;
+    const auto before = dump_store(home.path());
+    for (const auto& r : f.refusals) {
+      CliResult out = run_in(home, r.words);
+      EXPECT_EQ(out.exit_code, 1) << f.famille << ": " << r.words[1] << " " << r.words.back();
+      EXPECT_NE(out.err.find(r.message), std::string::npos) << f.famille << ": " << out.err;
+      EXPECT_TRUE(out.out.empty()) << out.out;
+    }
+    EXPECT_EQ(before, dump_store(home.path())) << f.famille << ": the store is as it was";
   }
   EXPECT_FALSE(fs::exists(home.path() / "sauv" / "result")) << "no results folder was made";
+  // Saving one fixed placement is not enough.
+  ASSERT_EQ(run_in(home, {"sauver", "placement1"}).exit_code, 0);
+  CliResult r = run_in(home, {"campagne", "placements", "--dossier", "1"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Placement2 n'a jamais été sauvegardé"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(home.path() / "sauv" / "result"));
 }
 
 TEST(CampagneCli, ChangeCountZeroRunsWithAWarningLine) {

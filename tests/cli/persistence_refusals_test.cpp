@@ -47,6 +47,15 @@ std::map<std::string, std::string> state(const fs::path& home) {
   return s;
 }
 
+// The rows of distrib in a store or a saved copy, as text.
+std::string read_rows(const fs::path& file) {
+  auto db = Database::open(file, OpenMode::ReadOnly);
+  Statement st = db->prepare("select * from distrib order by Ordre");
+  std::string rows;
+  for (const auto& r : rows_as_text(st)) rows += r + "\n";
+  return rows;
+}
+
 // Words of the engine or the system that must never reach the user.
 void expect_french(const CliResult& r) {
   for (const char* english : {"No such file", "filesystem error", "database", "constraint", "unable to open",
@@ -69,10 +78,10 @@ class PersistenceRefusalsTest : public ::testing::Test {
   TempHome home_;
 };
 
-TEST(PersistenceRefusals, SavesInAFreshHomeFailAndSaveNothing) {
+TEST(PersistenceRefusals, RequestSaveInAFreshHomeFailsAndSavesNothing) {
   TempHome home;
   ASSERT_EQ(0, cli(home.path(), {"--seed", "7", "structure", "--niveaux", "2"}).exit_code);
-  for (const char* what : {"requetes", "placement1", "placement2"}) {
+  for (const char* what : {"requetes"}) {
     auto before = state(home.path());
     CliResult r = cli(home.path(), {"sauver", what});
     EXPECT_NE(0, r.exit_code) << what;
@@ -83,6 +92,24 @@ TEST(PersistenceRefusals, SavesInAFreshHomeFailAndSaveNothing) {
     EXPECT_EQ(before, state(home.path())) << what;
   }
   EXPECT_FALSE(fs::exists(home.path() / "data" / "distrib_4.db"));
+}
+
+// A fixed placement is kept in data/, which every home has: a home that never
+// saved a structure saves it there, and makes no save folder for it.
+TEST(PersistenceRefusals, PlacementSavesInAFreshHomeKeepTheDataCopy) {
+  TempHome home;
+  ASSERT_EQ(0, cli(home.path(), {"--seed", "7", "structure", "--niveaux", "2"}).exit_code);
+  const std::string tree = read_rows(home.path() / "data" / "simul.db");
+  for (const char* what : {"placement1", "placement2"}) {
+    CliResult r = cli(home.path(), {"sauver", what});
+    ASSERT_EQ(0, r.exit_code) << what << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("dans data")) << r.out;
+    const fs::path copy =
+        home.path() / "data" / (std::string("distrib_") + (what[9] == '1' ? "4" : "5") + ".db");
+    ASSERT_TRUE(fs::exists(copy)) << copy;
+    EXPECT_EQ(tree, read_rows(copy)) << what << ": the copy holds the tree";
+  }
+  EXPECT_FALSE(fs::exists(home.path() / "sauv" / "struct" / "0"));
 }
 
 TEST_F(PersistenceRefusalsTest, DamagedFolderIsRefusedWithANonZeroExitAndNothingLoaded) {

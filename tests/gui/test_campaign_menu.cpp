@@ -205,6 +205,7 @@ class TestCampaignMenu : public QObject {
     trigger("auto_stratg");
     bd.settings.Nb_ecr = 1;
     bd.settings.Prob = 0;
+    bd.settings.Simul = 2;
     f.w.action("auto_chang")->setEnabled(true);
     trigger("auto_chang");
     // The checks meant for a dialog that never opened run now, not in a later test.

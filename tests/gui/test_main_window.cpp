@@ -215,16 +215,37 @@ class MainWindowTest : public QObject {
     Tmenu_f w(home.path());
     QVERIFY(w.startup());
     // The campaigns were the last commands announced as not available: on a
-    // store without requests they now give their refusal.
-    for (const char* name : {"auto_stratg", "auto_plac", "auto_chang"}) {
+    // store without requests they now give their refusal, in their family;
+    // outside it, the refusal names the family in force and the one to choose.
+    const struct {
+      const char* action;
+      int family;
+      const char* refusal;
+    } campaigns[] = {
+        {"auto_stratg", 0, "ne peut pas avancer"},
+        {"auto_plac", 1, "Placement1 n'a jamais été sauvegardé"},
+        {"auto_chang", 2, "ne peut pas avancer"},
+        {"auto_stratg", 2,
+         "la famille en vigueur est « changement » : choisissez-la avec « parametres --famille "
+         "strategies »"},
+        {"auto_plac", 0,
+         "la famille en vigueur est « strategies » : choisissez-la avec « parametres --famille "
+         "placements »"},
+        {"auto_chang", 1,
+         "la famille en vigueur est « placements » : choisissez-la avec « parametres --famille "
+         "changement »"},
+    };
+    for (const auto& c : campaigns) {
       dialogs.messages.clear();
-      w.action(name)->setEnabled(true);
-      w.action(name)->trigger();
+      w.bd()->settings.Simul = c.family;
+      w.action(c.action)->setEnabled(true);
+      w.action(c.action)->trigger();
       QCOMPARE(dialogs.messages.size(), 1);
       QVERIFY(dialogs.messages.front() != QString::fromUtf8(kMsgNotAvailable));
-      QVERIFY2(dialogs.messages.front().contains(QStringLiteral("ne peut pas avancer")),
-               qPrintable(dialogs.messages.front()));
+      QVERIFY2(dialogs.messages.front().contains(QString::fromUtf8(c.refusal)),
+               qPrintable(QString::fromLatin1(c.action) + ": " + dialogs.messages.front()));
     }
+    QVERIFY(!std::filesystem::exists(home.path() / "sauv" / "result"));
     dialogs.messages.clear();
     w.action("Historique")->trigger();
     QVERIFY(dialogs.messages.isEmpty());

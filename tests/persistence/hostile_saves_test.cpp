@@ -298,7 +298,6 @@ TEST_F(HostileSavesTest, SavesThatCannotWriteEveryFileWriteNoneAndSaySo) {
   // A fresh home's save_dir, sauv/struct/0, does not exist.
   bd().ctx.save_dir = bd().default_save_dir();
   for (auto save : {std::function<void()>([&] { copie_requetes(bd()); }),
-                    std::function<void()>([&] { sauver_placement(bd(), "_4"); }),
                     std::function<void()>([&] { copie_structure(bd()); })}) {
     Snapshot before = snapshot();
     ui.messages.clear();
@@ -314,6 +313,31 @@ TEST_F(HostileSavesTest, SavesThatCannotWriteEveryFileWriteNoneAndSaySo) {
     EXPECT_TRUE(before == snapshot());
   }
   EXPECT_FALSE(fs::exists(bd().sauv_folder() / "struct" / "0"));
+}
+
+// A fixed placement lives in data/: without a save folder yet it is kept
+// there alone; with one, a copy that cannot be written there leaves the
+// data copy unwritten too.
+TEST_F(HostileSavesTest, PlacementSaveWithoutASaveFolderKeepsTheDataCopyAndIsAllOrNothingWithOne) {
+  write_tree(db(), kTree, 2);
+  const auto tree = rows(db(), "distrib");
+  fs::remove(bd().data_folder() / "distrib_4.db");
+  bd().ctx.save_dir = bd().default_save_dir();
+  EXPECT_FALSE(sauver_placement(bd(), "_4"));
+  {
+    auto copy = Database::open(bd().data_folder() / "distrib_4.db", OpenMode::ReadOnly);
+    EXPECT_EQ(tree, rows(*copy, "distrib"));
+  }
+  EXPECT_FALSE(fs::exists(bd().sauv_folder() / "struct" / "0"));
+
+  bd().ctx.save_dir = folder.string();
+  fs::remove(folder / "distrib_5.db");
+  fs::create_directories(folder / "distrib_5.db");  // a folder where the copy would go
+  Snapshot before = snapshot();
+  ui.messages.clear();
+  EXPECT_THROW(sauver_placement(bd(), "_5"), UserError);
+  EXPECT_EQ(std::vector<std::string>{"db"}, ui.messages);
+  EXPECT_TRUE(before == snapshot()) << "the data copy of Placement2 is the one saved before";
 }
 
 TEST_F(HostileSavesTest, PlacementSaveWritesBothCopiesTogether) {

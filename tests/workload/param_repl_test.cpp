@@ -160,13 +160,14 @@ TEST_F(ParamReplTest, StrategiesFamilyStoresSettingsClearsResultsAndMarksPotenti
   RunSettings stored = load_settings(db());
   EXPECT_EQ(stored, (RunSettings{6, true, 1, 0, false, 0, 0, 1}));
   EXPECT_EQ(stored, bd().settings);
-  EXPECT_EQ(count("select count(*) from demande where Repcas=0 and Repcli=0 and Repper=0 and Repanc=0 "
-                  "and Repale=0 and Repale2=0 and Rep=2.5"),
+  // The strategies not run since are empty, not a zero time.
+  EXPECT_EQ(count("select count(*) from demande where Repcas is null and Repcli is null and Repper is null "
+                  "and Repanc is null and Repale is null and Repale2 is null and Rep=2.5"),
             35);
   auto expect = requests(db(), "demande");
   for (auto& r : expect) r.debut += 109;
   EXPECT_EQ(requests(db(), "interrog"), expect);
-  EXPECT_EQ(count("select count(*) from interrog where Repcas=0 and Repale2=0"), 35);
+  EXPECT_EQ(count("select count(*) from interrog where Repcas is null and Repale2 is null"), 35);
   EXPECT_EQ(count("select count(*) from client_pot"), 30);
   EXPECT_EQ(count("select count(*) from interrog where Pot='1'"), 30);
   EXPECT_EQ(count("select count(*) from interrog where Pot='0'"), 5);

@@ -27,7 +27,7 @@ int TAuto_chang_f::progress_maximum(int campaign_max, int prob) {
   return (static_cast<int>(std::trunc(static_cast<double>(campaign_max) / prob)) + 2) * 4;
 }
 
-CampaignOutcome TAuto_chang_f::tout() {
+CampaignOutcome TAuto_chang_f::tout(const CampaignListener& on_progress) {
   const int prob = bd_.settings.Prob;
   if (prob < 1 || prob > 100)
     throw UserError("La campagne ne peut pas avancer : le taux du changement doit être > 0 et <=100");
@@ -39,6 +39,7 @@ CampaignOutcome TAuto_chang_f::tout() {
   const std::vector<ResultColumn> columns = campaign_result_columns(CampaignKind::Changement);
   CampaignOutcome out;
   out.progress_maximum = progress_maximum(campaign_max, prob);
+  if (on_progress) on_progress(out);
   with_campaign_display(bd_.ui(), out.progress_maximum, [&] {
     std::optional<CampaignFrame> frame;
     {
@@ -56,6 +57,7 @@ CampaignOutcome TAuto_chang_f::tout() {
       tx.commit();
     }
     out.scenarios.push_back(frame->summary(0, 0, columns));
+    if (on_progress) on_progress(out);
     int rate = 0, n = 0, moved = 0;
     while (rate <= campaign_max && pool_rows(db) > 0) {
       rate += prob;
@@ -68,6 +70,7 @@ CampaignOutcome TAuto_chang_f::tout() {
       tx.commit();
       out.scenarios.push_back(frame->summary(n, rate, columns));
       out.scenarios.back().moved = moved;
+      if (on_progress) on_progress(out);
     }
     {
       Transaction tx(db);

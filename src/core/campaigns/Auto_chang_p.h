@@ -35,7 +35,7 @@ class TAuto_chang_f {
   // step of change_count moves, suite2 and interrog_<n>.db; client_pot
   // selected from demande again at the end. Requires Prob in 1..100
   // (UserError otherwise). Phase 1 and each scenario commit on their own.
-  CampaignOutcome tout();
+  CampaignOutcome tout(const CampaignListener& on_progress = {});
 
   // (Trunc(campaign_max / prob) + 2) x 4.
   static int progress_maximum(int campaign_max, int prob);

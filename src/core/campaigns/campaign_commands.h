@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "campaigns/read_campaign.h"
+#include "store/strategy_table.h"
 
 namespace taviron {
 
@@ -22,6 +23,21 @@ using FolderChooser = std::function<bool()>;
 inline constexpr const char* kMsgNoFolder =
     "Aucun dossier de résultats choisi : la campagne n'est pas lancée";
 
+// Refuses (UserError) a campaign outside its simulation family: the
+// strategy and placement campaigns need the family of the same name,
+// the change campaign the change family. The message names the family in
+// force (Simul) and the `parametres --famille` word that fits.
+void refuse_outside_family(const Tbd& bd, CampaignKind kind);
+
+// Refuses (UserError) a placement campaign while Placement1 or Placement2
+// was never saved (data/distrib_4.db, data/distrib_5.db missing): the
+// campaign would price whatever distrib holds under both names.
+void refuse_without_fixed_placements(const Tbd& bd);
+
+// Every command below first refuses a campaign outside its family, before
+// anything is asked or written; `on_progress` (when set) is told of the
+// campaign's progress as run_read_campaign describes.
+//
 // "&Stratégies": refused (UserError, nothing asked or written) when
 // nb_donne is empty or Nb_ecr < 1, or when seuil_cousins is given above
 // Seuil. Then the cousins threshold (given, or asked with
@@ -30,13 +46,16 @@ inline constexpr const char* kMsgNoFolder =
 // entete, preparer_dossier, and tout when Pot is not 0, else potentiel.
 // The outcome carries the timing message.
 CampaignOutcome auto_stratg(Tbd& bd, const FolderChooser& choose_folder,
-                            std::optional<int> seuil_cousins = std::nullopt);
+                            std::optional<int> seuil_cousins = std::nullopt,
+                            const CampaignListener& on_progress = {});
 // "&Placements": the same without the cousins threshold, with the
-// placement campaign.
-CampaignOutcome auto_plac(Tbd& bd, const FolderChooser& choose_folder);
+// placement campaign; also refused while a fixed placement was never saved.
+CampaignOutcome auto_plac(Tbd& bd, const FolderChooser& choose_folder,
+                          const CampaignListener& on_progress = {});
 // "&Changement": refused when Prob is not in 1..100 (or seuil_cousins above
 // Seuil); then as "&Stratégies", with the change campaign's tout whatever Pot.
 CampaignOutcome auto_chang(Tbd& bd, const FolderChooser& choose_folder,
-                           std::optional<int> seuil_cousins = std::nullopt);
+                           std::optional<int> seuil_cousins = std::nullopt,
+                           const CampaignListener& on_progress = {});
 
 }  // namespace taviron

@@ -61,22 +61,30 @@ class ReadPools {
 
 }  // namespace
 
-CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool source) {
+ReadPool read_pool(const Tbd& bd) { return bd.settings.Pot != 0 ? ReadPool::demande : ReadPool::client_pot; }
+
+int campaign_reads(Tbd& bd, ReadPool source) {
+  const char* count_sql = source == ReadPool::demande ? "select count(*) from demande where RW='0'"
+                                                      : "select count(*) from client_pot where Rw='0'";
+  return static_cast<int>(value_int(bd.db().scalar(count_sql)));
+}
+
+CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool source,
+                                  const CampaignListener& on_progress) {
   const int items = static_cast<int>(bd.data_items().size());
   const int nb_ecr = bd.settings.Nb_ecr;
   if (items == 0 || nb_ecr < 1)
     throw UserError("La campagne ne peut pas avancer : aucune donnée demandée ou aucune lecture à changer");
   Database& db = bd.db();
   // The number of reads the campaign may change, then the maximum asked.
-  const char* count_sql = source == ReadPool::demande ? "select count(*) from demande where RW='0'"
-                                                      : "select count(*) from client_pot where Rw='0'";
-  const int reads = static_cast<int>(value_int(db.scalar(count_sql)));
+  const int reads = campaign_reads(bd, source);
   int campaign_max = ask_whole_number(bd, kMaxRequetesCaption, std::to_string(reads));
   while (reads < campaign_max)
     campaign_max = ask_whole_number(bd, kMaxRequetesCaption, std::to_string(reads));
 
   CampaignOutcome out;
   out.progress_maximum = module.progress_maximum(campaign_max, items, nb_ecr);
+  if (on_progress) on_progress(out);
   with_campaign_display(bd.ui(), out.progress_maximum, [&] {
     std::optional<CampaignFrame> frame;
     {
@@ -88,6 +96,7 @@ CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool 
       tx.commit();
     }
     out.scenarios.push_back(frame->summary(0, 0, module.columns()));
+    if (on_progress) on_progress(out);
 
     // The pool of reads, in the key order of its table.
     std::size_t size = 0;
@@ -137,6 +146,7 @@ CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool 
       frame->write_scenario(n);
       tx.commit();
       out.scenarios.push_back(frame->summary(n, changed, module.columns()));
+      if (on_progress) on_progress(out);
     }
     {
       Transaction tx(db);

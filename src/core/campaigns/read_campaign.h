@@ -28,8 +28,19 @@ struct CampaignOutcome {
   std::string timing;                      // the end message: now - t0 - elapsed
 };
 
+// Told of a campaign as it goes: once when ProgressBar1's maximum is known
+// (no scenario yet), then after each scenario (phase 1 first) is committed,
+// with the outcome so far (its last scenario the one just saved).
+using CampaignListener = std::function<void(const CampaignOutcome&)>;
+
 // Where the reads are drawn from.
 enum class ReadPool { demande, client_pot };
+
+// The pool a strategy or placement campaign draws from under the stored
+// Pot (client_pot when Pot is 0, else demande) and the number of its reads:
+// the largest maximum the campaign accepts.
+ReadPool read_pool(const Tbd& bd);
+int campaign_reads(Tbd& bd, ReadPool source);
 
 // A campaign module as the loops drive it.
 class ReadCampaignModule {
@@ -58,7 +69,8 @@ int ask_whole_number(Tbd& bd, const std::string& caption, const std::string& def
 // left. Phase 1 and each scenario commit on their own; a failure rolls back
 // the scenario under way, hides the progress display and is rethrown.
 // Requires nb_donne not empty and Nb_ecr >= 1 (UserError otherwise).
-CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool source);
+CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool source,
+                                  const CampaignListener& on_progress = {});
 
 // A campaign whose scenarios re-price saved placements: it owns the flags
 // of the changed items and runs tout or potentiel over its store. The
@@ -70,8 +82,12 @@ class SavedPlacementsCampaign : public ReadCampaignModule {
   ChangedItems& changed_items() override { return changed_items_; }
 
   // The campaign over the reads of all clients / of potential clients.
-  CampaignOutcome tout() { return run_read_campaign(bd_, *this, ReadPool::demande); }
-  CampaignOutcome potentiel() { return run_read_campaign(bd_, *this, ReadPool::client_pot); }
+  CampaignOutcome tout(const CampaignListener& on_progress = {}) {
+    return run_read_campaign(bd_, *this, ReadPool::demande, on_progress);
+  }
+  CampaignOutcome potentiel(const CampaignListener& on_progress = {}) {
+    return run_read_campaign(bd_, *this, ReadPool::client_pot, on_progress);
+  }
 
  protected:
   Tbd& bd() const { return bd_; }

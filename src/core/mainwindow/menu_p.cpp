@@ -5,11 +5,11 @@
 
 namespace taviron {
 
-void startup_store_steps(Tbd& bd, int window_width, StartupAccess access) {
+void startup_store_steps(Tbd& bd, int window_width, StartupAccess access, NbEcrAtStart nb_ecr) {
   bd.ctx.save_dir = bd.default_save_dir();
   bd.ctx.cur_data_col = "D1";
   bd.load_settings();
-  bd.settings.Nb_ecr = 1;
+  if (nb_ecr == NbEcrAtStart::Reset) bd.settings.Nb_ecr = 1;
   bd.ctx.data_size_mb = bd.stored_data_size();
   bd.ctx.move_source.clear();
   bd.ctx.view_width = window_width;

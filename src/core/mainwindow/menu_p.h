@@ -14,14 +14,21 @@ class Tbd;
 // with other readers and writes nothing.
 enum class StartupAccess { ReadWrite, ReadOnly };
 
+// What start-up does with Nb_ecr: the desktop program's start puts 1 back
+// (Reset); a runner invocation or an export is not a new start of the
+// desktop program and keeps the value `parametres` stored (Stored).
+enum class NbEcrAtStart { Reset, Stored };
+
 // Start-up steps that touch the store and the run context: save_dir,
-// cur_data_col "D1", settings loaded, Nb_ecr := 1, data_size_mb from the
-// structure, move_source empty, view_width, nb_donne rebuilt (when demande changed since
-// it was last built) and the replica
+// cur_data_col "D1", settings loaded, Nb_ecr := 1 (kept as stored under
+// NbEcrAtStart::Stored), data_size_mb from the structure, move_source empty,
+// view_width, nb_donne rebuilt (when demande changed since it was last
+// built) and the replica
 // lookup for item 1. ReadOnly skips the two writes (nb_donne and the lookup's
 // fields). A damaged table throws (ConversionError, StoreError, UserError)
 // and the remaining steps are skipped.
-void startup_store_steps(Tbd& bd, int window_width, StartupAccess access = StartupAccess::ReadWrite);
+void startup_store_steps(Tbd& bd, int window_width, StartupAccess access = StartupAccess::ReadWrite,
+                         NbEcrAtStart nb_ecr = NbEcrAtStart::Reset);
 
 // The enabled state of the menu items that follow Simul.
 struct MenuStates {

@@ -100,12 +100,15 @@ void enreg(Tbd& bd, const std::string& suffix) {
   copy_table_out(bd, "distrib", bd.data_folder() / ("distrib" + suffix + ".db"), "db");
 }
 
-void sauver_placement(Tbd& bd, const std::string& suffix) {
+bool sauver_placement(Tbd& bd, const std::string& suffix) {
   check_suffix(suffix);
+  std::error_code ec;
+  const bool in_save_dir = fs::is_directory(fs::path(bd.ctx.save_dir), ec);
   SaveSet set(bd);
-  set.table("distrib", fs::path(bd.ctx.save_dir) / ("distrib" + suffix + ".db"), "db");
+  if (in_save_dir) set.table("distrib", fs::path(bd.ctx.save_dir) / ("distrib" + suffix + ".db"), "db");
   set.table("distrib", bd.data_folder() / ("distrib" + suffix + ".db"), "db");
   set.commit("Placement non sauvegardé");
+  return in_save_dir;
 }
 
 }  // namespace taviron

@@ -28,8 +28,11 @@ void remplir(Tbd& bd, const std::string& suffix);
 void enreg(Tbd& bd, const std::string& suffix);
 // "Placement1" / "Placement2": sauvgarder and enreg as one set, the copy in
 // save_dir and the copy in data/ both new or both as they were. Message "db"
-// for each file not written, then UserError: nothing is changed.
-void sauver_placement(Tbd& bd, const std::string& suffix);
+// for each file not written, then UserError: nothing is changed. While
+// save_dir does not exist yet (a home that never saved a structure), only
+// the copy in data/ is written: the one the placement runs and campaigns
+// read. Returns whether the copy in save_dir was written too.
+bool sauver_placement(Tbd& bd, const std::string& suffix);
 
 // Several files saved as one set (FileSet): each file that cannot be staged
 // shows its message; commit() writes every file or none.

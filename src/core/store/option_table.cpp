@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kSmallMin = -32768;
 constexpr int kSmallMax = 32767;
+// Nb_ecr as the parameters window and the campaign's own option bound it.
+constexpr const char* kMsgNbEcrRange =
+    "Le nombre de lectures à changer en écriture doit être compris entre 0 et 32767";
 
 using T = OptionType;
 
@@ -325,7 +328,7 @@ std::vector<OptionDecl> make_options() {
        0,
        kSmallMax,
        {},
-       "Le nombre de lectures à changer en écriture doit être compris entre 0 et 32767",
+       kMsgNbEcrRange,
        "Nb_ecr",
        false,
        true},
@@ -353,7 +356,19 @@ std::vector<OptionDecl> make_options() {
        0,
        kUnbounded,
        {},
-       "Nombre invalide",
+       "--max attend un nombre entier positif ou nul : {valeur}",
+       {},
+       false,
+       true},
+      {"campagne",
+       "nb-ecr",
+       T::Integer,
+       "lectures à changer en écriture par donnée et par scénario pour cette campagne, 0 à 32767 "
+       "(campagnes strategies et placements ; défaut : la valeur enregistrée par parametres)",
+       0,
+       kSmallMax,
+       {},
+       kMsgNbEcrRange,
        {},
        false,
        true},

@@ -14,10 +14,11 @@ namespace taviron {
 
 namespace {
 
-// Rows already cleared are not written again.
+// A strategy not run since is empty, not a zero time. Rows already cleared
+// are not written again.
 std::string clear_demande() {
-  return "update demande set " + each_result_column("{col}=0", ", ") + " where " +
-         each_result_column("{col} is not 0", " or ");
+  return "update demande set " + each_result_column("{col}=null", ", ") + " where " +
+         each_result_column("{col} is not null", " or ");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ void suite_req(Tbd& bd, bool cleared_and_marked) {
         "insert into interrog (Debut, RW, Client, Dt, " + each_result_column("{col}", ", ") +
             ", Pot) "
             "select a.Debut + ?, a.RW, a.Client, a.Dt, " +
-            each_result_column("0", ", ") +
+            each_result_column("null", ", ") +
             ", "
             "case when (a.Client, a.Dt) in (select b.Client, b.Dt from client_pot b) then '1' else '0' end "
             "from demande a",
@@ -71,8 +71,9 @@ void marquer_potentiels(Tbd& bd, bool clear_results) {
   // Without clear_results, a row that already carries its mark is not written.
   const std::string mark =
       "case when (Client, Dt) in (select b.Client, b.Dt from client_pot b) then '1' else '0' end";
-  bd.db().exec(clear_results ? "update interrog set " + each_result_column("{col}=0", ", ") + ", Pot=" + mark
-                             : "update interrog set Pot=" + mark + " where Pot is not " + mark);
+  bd.db().exec(clear_results
+                   ? "update interrog set " + each_result_column("{col}=null", ", ") + ", Pot=" + mark
+                   : "update interrog set Pot=" + mark + " where Pot is not " + mark);
 }
 
 namespace {

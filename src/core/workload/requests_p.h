@@ -24,8 +24,9 @@ std::string replay_limit_message(std::int64_t last_debut);
 
 // Empties interrog and refills it with every demande row, Debut shifted by the
 // greatest Debut of demande plus one (1 when demande is empty); RW, Client and
-// Dt copied, every other field empty — or, with cleared_and_marked, the six
-// result columns 0 and Pot as marquer_potentiels sets it, in the same insert.
+// Dt copied, every other field empty — or, with cleared_and_marked, the
+// result columns emptied and Pot as marquer_potentiels sets it, in the same
+// insert.
 // Throws UserError (replay_limit_message), changing nothing, when a shifted
 // start time would exceed kMaxDebut.
 void suite_req(Tbd& bd, bool cleared_and_marked = false);
@@ -39,8 +40,9 @@ enum class PotSource { demande, interrog };
 std::int64_t select_potentiels(Tbd& bd, PotSource source);
 
 // Pot of every interrog row: "1" when client_pot holds a row of the same
-// client and data item, "0" otherwise; with clear_results, the six result
-// columns (Repcas .. Repale2) of every row are set to 0 in the same statement.
+// client and data item, "0" otherwise; with clear_results, the result
+// columns (Repcas .. Repale2) of every row are emptied in the same statement:
+// a strategy not run since has no time, not a zero one.
 void marquer_potentiels(Tbd& bd, bool clear_results = false);
 
 // What one change step did.
