@@ -83,7 +83,14 @@ std::vector<std::string> copy_regular_files(const fs::path& from, const fs::path
   staging += ".nouveau";
   fs::remove_all(staging);
   fs::create_directories(staging);
-  for (const auto& n : names) fs::copy_file(from / n, staging / n);
+  // A saved file is never written in place (a save stages a new file and
+  // renames it over the old one), so a hard link keeps the file as it is now
+  // without copying it; a copy where links cannot be made.
+  for (const auto& n : names) {
+    std::error_code ec;
+    fs::create_hard_link(from / n, staging / n, ec);
+    if (ec) fs::copy_file(from / n, staging / n);
+  }
   fs::remove_all(to);
   fs::rename(staging, to);
   return names;

@@ -62,7 +62,9 @@ bool loads_structure(const std::vector<std::string>& words);
 std::string folder_option(const std::vector<std::string>& words);
 
 // Copies the regular files of `from` into `to`, made anew through a staging
-// folder renamed into place; returns their names in order.
+// folder renamed into place (hard links where the file system allows them:
+// saved files are replaced, never rewritten in place); returns their names in
+// order.
 std::vector<std::string> copy_regular_files(const std::filesystem::path& from,
                                             const std::filesystem::path& to);
 
