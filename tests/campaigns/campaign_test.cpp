@@ -400,5 +400,59 @@ TEST_F(ChangeCampaign, ChangeCountZeroStillRepricesAndSavesEachScenario) {
   EXPECT_EQ(file_count(results(3) / "interrog_3.db", "Pot='1'"), 10);
 }
 
+// What a campaign reports of each scenario (the figures of its manifest) is
+// what its scenario file holds: the means over every row and over the rows
+// marked Pot "1", to the last bit, and the file is interrog whole, its key
+// and its rows in interrog's order.
+void expect_reports_match_files(const fs::path& folder, const CampaignOutcome& r, Database& store) {
+  ASSERT_FALSE(r.scenarios.empty());
+  for (const ScenarioSummary& s : r.scenarios) {
+    SCOPED_TRACE("scenario " + std::to_string(s.number));
+    auto file = Database::open(folder / ("interrog_" + std::to_string(s.number) + ".db"), OpenMode::ReadOnly);
+    ASSERT_EQ(s.averages.size(), s.potential_averages.size());
+    for (std::size_t c = 0; c < s.averages.size(); ++c) {
+      const std::string& col = s.averages[c].first;
+      EXPECT_EQ(s.potential_averages[c].first, col);
+      for (const auto& [mean, where] :
+           {std::pair{s.averages[c].second, "1"}, std::pair{s.potential_averages[c].second, "Pot='1'"}}) {
+        Value v = file->scalar("select avg(" + col + ") from interrog where " + where);
+        std::optional<double> in_file;
+        if (!is_null(v)) in_file = value_float(v);
+        EXPECT_EQ(mean, in_file) << col << " where " << where;
+      }
+    }
+    Value sql = file->scalar("select sql from sqlite_master where name='interrog'");
+    EXPECT_NE(value_text(sql).find("PRIMARY KEY (\"Debut\", \"RW\", \"Client\")"), std::string::npos)
+        << value_text(sql);
+  }
+  // The last file is interrog as the campaign left it, row for row.
+  auto last = Database::open(folder / ("interrog_" + std::to_string(r.scenarios.back().number) + ".db"),
+                             OpenMode::ReadOnly);
+  Statement a = last->prepare("select * from interrog order by rowid");
+  Statement b = store.prepare("select * from interrog order by rowid");
+  EXPECT_EQ(rows_as_text(a), rows_as_text(b));
+}
+
+TEST_F(StrategyCampaign, ReportedMeansAreThoseOfTheScenarioFiles) {
+  port_.answers = {std::string("20")};
+  CampaignOutcome r = auto_stratg(bd(), folder(1), 3);
+  expect_reports_match_files(results(1), r, db());
+}
+
+TEST_F(PlacementCampaign, ReportedMeansAreThoseOfTheScenarioFiles) {
+  port_.answers = {std::string("5")};
+  CampaignOutcome r = auto_plac(bd(), folder(2));
+  expect_reports_match_files(results(2), r, db());
+}
+
+TEST_F(ChangeCampaign, ReportedMeansAreThoseOfTheScenarioFilesAsRequestsMove) {
+  workload(20);
+  bd().settings.Prob = 20;
+  port_.answers = {std::string("50")};
+  CampaignOutcome r = auto_chang(bd(), folder(3), 2);
+  ASSERT_GT(r.change_count, 0);
+  expect_reports_match_files(results(3), r, db());
+}
+
 }  // namespace
 }  // namespace taviron::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "store/errors.h"
@@ -217,6 +218,62 @@ TEST_F(RequestsTest, ChangeStepOnAGeneratedWorkloadKeepsOneRequestPerClientAndTi
     EXPECT_EQ(moved, r.moves);
     EXPECT_EQ(count("select count(*) from client_pot where Dt='0'"), r.moves);
   }
+}
+
+// A change campaign's steps through one ChangeSteps give, step for step, what
+// as many calls of proba give (each reading the tables again): the same
+// moves, the same tables, the same pool left; and each reported move is the
+// request that changed client.
+TEST_F(RequestsTest, ChangeStepsGiveWhatRepeatedProbaGives) {
+  generate_tree(bd(), 4);
+  bd().settings.Seuil = 3;
+  bd_->random = RandomSource(21);
+  Tdistrib_req_f form(bd());
+  form.mean_text = "8";
+  form.distribuer();
+  const std::int64_t pool = select_potentiels(bd(), PotSource::interrog);
+  ASSERT_GT(pool, 20);
+  const std::int64_t per_step = pool / 6;
+  struct Step {
+    ProbaResult result;
+    std::vector<std::string> interrog, client_pot;
+  };
+  auto run = [&](bool one_reading) {
+    std::vector<Step> steps;
+    Transaction tx(db());  // never committed: both runs start from the same tables
+    bd_->random = RandomSource(5);
+    std::optional<ChangeSteps> kept;
+    if (one_reading) kept.emplace(bd());
+    for (int k = 0; k < 8; ++k) {
+      std::vector<ChangeMove> moves;
+      ProbaResult r = one_reading ? kept->step(per_step, &moves) : proba(bd(), per_step);
+      steps.push_back({r, snapshot(db(), "interrog"), snapshot(db(), "client_pot")});
+      if (one_reading) {
+        EXPECT_EQ(static_cast<std::int64_t>(kept->pool_size()),
+                  count("select count(*) from client_pot where Dt<>'0'"))
+            << "step " << k;
+        EXPECT_EQ(static_cast<int>(moves.size()), r.moves) << "step " << k;
+        for (const ChangeMove& m : moves)
+          EXPECT_EQ(count("select count(*) from interrog where Debut=? and RW=? and Client=? and Pot='0'",
+                          {m.debut, m.rw, m.to}),
+                    1)
+              << "step " << k << ": " << m.from << " -> " << m.to << " at " << m.debut;
+      }
+    }
+    return steps;
+  };
+  std::vector<Step> again = run(false);
+  std::vector<Step> once = run(true);
+  ASSERT_EQ(once.size(), again.size());
+  int moves = 0;
+  for (std::size_t k = 0; k < once.size(); ++k) {
+    EXPECT_EQ(once[k].result.moves, again[k].result.moves) << "step " << k;
+    EXPECT_EQ(once[k].result.skipped, again[k].result.skipped) << "step " << k;
+    EXPECT_EQ(once[k].interrog, again[k].interrog) << "step " << k;
+    EXPECT_EQ(once[k].client_pot, again[k].client_pot) << "step " << k;
+    moves += once[k].result.moves;
+  }
+  EXPECT_GT(moves, per_step) << "the steps moved requests over several steps";
 }
 
 }  // namespace

@@ -11,14 +11,6 @@
 
 namespace taviron {
 
-namespace {
-
-int pool_rows(Database& db) {
-  return static_cast<int>(value_int(db.scalar("select count(*) from client_pot where Dt<>'0'")));
-}
-
-}  // namespace
-
 void TAuto_chang_f::suite1(CampaignFrame& frame) { run_phase1(bd_, frame, CampaignKind::Changement); }
 
 void TAuto_chang_f::suite2(CampaignFrame& frame) { run_scenario(frame, CampaignKind::Changement, nullptr); }
@@ -42,6 +34,7 @@ CampaignOutcome TAuto_chang_f::tout(const CampaignListener& on_progress) {
   if (on_progress) on_progress(out);
   with_campaign_display(bd_.ui(), out.progress_maximum, [&] {
     std::optional<CampaignFrame> frame;
+    std::optional<ChangeSteps> steps;
     {
       Transaction tx(db);
       suite_req(bd_);
@@ -50,24 +43,28 @@ CampaignOutcome TAuto_chang_f::tout(const CampaignListener& on_progress) {
       suite1(*frame);
       bd_.ui().progress_position(100);
       frame->capture_stored();
-      sauv(bd_, "_0");
       select_potentiels(bd_, PotSource::interrog);
-      out.pot_count = pool_rows(db);
+      steps.emplace(bd_);
+      out.pot_count = static_cast<int>(steps->pool_size());
       out.change_count = std::trunc(out.pot_count * (prob / 100.0));
       tx.commit();
     }
+    frame->save_scenario(0);
     out.scenarios.push_back(frame->summary(0, 0, columns));
     if (on_progress) on_progress(out);
     int rate = 0, n = 0, moved = 0;
-    while (rate <= campaign_max && pool_rows(db) > 0) {
+    std::vector<ChangeMove> moves;
+    while (rate <= campaign_max && steps->pool_size() > 0) {
       rate += prob;
       ++n;
       Transaction tx(db);
-      moved += proba(bd_, static_cast<std::int64_t>(out.change_count)).moves;
-      frame->reload_clients();
+      moves.clear();
+      moved += steps->step(static_cast<std::int64_t>(out.change_count), &moves).moves;
+      frame->move_clients(moves);
       suite2(*frame);
-      frame->write_scenario(n);
+      frame->write_scenario();
       tx.commit();
+      frame->save_scenario(n);
       out.scenarios.push_back(frame->summary(n, rate, columns));
       out.scenarios.back().moved = moved;
       if (on_progress) on_progress(out);

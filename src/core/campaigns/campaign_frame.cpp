@@ -116,10 +116,11 @@ void CampaignFrame::capture_stored() {
   interrog_debut_.assign(frame_.interrog.size(), 0);
   interrog_rw_.assign(frame_.interrog.size(), {});
   interrog_client_.assign(frame_.interrog.size(), {});
+  potential_.assign(frame_.interrog.size(), 0);
   interrog_by_key_.clear();
   rows_of_item_.clear();
   Statement st = bd_.db().prepare("select rowid, Debut, RW, Client, Rep, Dest, Dt, " +
-                                  each_result_column("{col}", ", ") + " from interrog");
+                                  each_result_column("{col}", ", ") + ", Pot from interrog");
   while (st.step()) {
     auto it = index.find(st.column_int(0));
     if (it == index.end()) continue;
@@ -133,6 +134,7 @@ void CampaignFrame::capture_stored() {
     interrog_debut_[i] = st.column_is_null(1) ? 0 : st.column_int(1);
     interrog_rw_[i] = s.rw;
     interrog_client_[i] = st.column_text(3);
+    potential_[i] = st.column_text(7 + static_cast<int>(columns)) == "1" ? 1 : 0;
     interrog_by_key_.emplace(key(interrog_debut_[i], s.rw, interrog_client_[i]), i);
     rows_of_item_[st.column_text(6)].push_back(i);
   }
@@ -197,19 +199,15 @@ std::string CampaignFrame::change_pot(std::size_t i) {
   return p.dt;
 }
 
-void CampaignFrame::reload_clients() {
-  std::unordered_map<std::int64_t, std::size_t> index;
-  for (std::size_t i = 0; i < frame_.interrog.size(); ++i) index.emplace(frame_.interrog[i].rowid, i);
-  Statement st = bd_.db().prepare("select rowid, Client from interrog");
-  while (st.step()) {
-    auto it = index.find(st.column_int(0));
-    if (it == index.end()) continue;
-    std::size_t i = it->second;
-    std::string client = st.column_text(1);
-    if (client == interrog_client_[i]) continue;
+void CampaignFrame::move_clients(const std::vector<ChangeMove>& moves) {
+  for (const ChangeMove& m : moves) {
+    auto row = interrog_row(m.debut, m.rw, m.from);
+    if (!row) throw StoreError("Campagne : la requête déplacée n'est pas dans interrog");
+    std::size_t i = *row;
     interrog_by_key_.erase(key(interrog_debut_[i], interrog_rw_[i], interrog_client_[i]));
-    interrog_client_[i] = std::move(client);
+    interrog_client_[i] = m.to;
     interrog_by_key_.emplace(key(interrog_debut_[i], interrog_rw_[i], interrog_client_[i]), i);
+    potential_[i] = 0;
     int node = frame_.tree.index_of(interrog_client_[i]);
     frame_.interrog[i].pos = node < 0 ? -1 : frame_.client_pos(node);
   }
@@ -241,7 +239,7 @@ void CampaignFrame::reevaluer_ancetre(const ChangedItems& flags, ResultColumn co
   }
 }
 
-void CampaignFrame::write_scenario(int n) {
+void CampaignFrame::write_scenario() {
   if (!captured_) throw StoreError("Campagne : l'état de la phase 1 n'a pas été relevé");
   Database& db = bd_.db();
   {
@@ -294,18 +292,20 @@ void CampaignFrame::write_scenario(int n) {
     }
     rows.flush();
   }
-  sauv(bd_, "_" + std::to_string(n));
 }
+
+void CampaignFrame::save_scenario(int n) { sauv(bd_, "_" + std::to_string(n)); }
 
 void CampaignFrame::finish() {
   if (is_replica_column(bd_.ctx.cur_data_col)) cherche_clt_repliq(bd_);
 }
 
-std::optional<double> CampaignFrame::average(ResultColumn column) const {
+std::optional<double> CampaignFrame::average(ResultColumn column, bool potential_only) const {
   double sum = 0;
   std::int64_t count = 0;
-  for (const auto& r : results_) {
-    const Value& v = r.at(column);
+  for (std::size_t i = 0; i < results_.size(); ++i) {
+    if (potential_only && !potential_[i]) continue;
+    const Value& v = results_[i].at(column);
     if (is_null(v)) continue;
     sum += value_float(v);
     ++count;
@@ -316,8 +316,11 @@ std::optional<double> CampaignFrame::average(ResultColumn column) const {
 
 ScenarioSummary CampaignFrame::summary(int number, int progress,
                                        const std::vector<ResultColumn>& columns) const {
-  ScenarioSummary s{number, progress, 0, {}};
-  for (ResultColumn c : columns) s.averages.emplace_back(column_name(c), average(c));
+  ScenarioSummary s{number, progress, 0, {}, {}};
+  for (ResultColumn c : columns) {
+    s.averages.emplace_back(column_name(c), average(c));
+    s.potential_averages.emplace_back(column_name(c), average(c, true));
+  }
   return s;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "strategies/run_frame.h"
+#include "workload/requests_p.h"
 
 namespace taviron {
 
@@ -53,6 +54,8 @@ struct ScenarioSummary {
   int moved = 0;     // change campaign: requests given a new client so far
   std::vector<std::pair<std::string, std::optional<double>>>
       averages;  // column, mean over the rows with a value
+  std::vector<std::pair<std::string, std::optional<double>>>
+      potential_averages;  // column, mean over the rows marked Pot "1" with a value
 };
 
 class CampaignFrame {
@@ -106,21 +109,26 @@ class CampaignFrame {
   // demande row (key Debut, Rw, Client) and its interrog copy when they
   // exist, then the client_pot row. Returns its Dt.
   std::string change_pot(std::size_t i);
-  // After a change step wrote new clients into interrog: the frame's
-  // requesters read again.
-  void reload_clients();
+  // After a change step gave its requests new clients in interrog (Pot
+  // "0"): the same moves in the frame's rows.
+  void move_clients(const std::vector<ChangeMove>& moves);
 
   // Writes every difference with the store — kinds of demande and
   // client_pot, replica columns of distrib, RW, Rep, Dest and the result
-  // columns of interrog — then sauv("_" + n). Runs inside the caller's
-  // transaction, which commits the scenario.
-  void write_scenario(int n);
+  // columns of interrog. Runs inside the caller's transaction, which commits
+  // the scenario.
+  void write_scenario();
+  // sauv("_" + n): the scenario file, once its transaction committed (the
+  // engine copies interrog into it, outside any transaction).
+  void save_scenario(int n);
   // The replica lookup of the last item on the placement left, so that the
   // clients' paths in distrib follow it.
   void finish();
 
-  // Mean of a result column over the rows with a value.
-  std::optional<double> average(ResultColumn column) const;
+  // Mean of a result column over the rows with a value (only those marked
+  // Pot "1" with potential_only), summed in interrog's rowid order as the
+  // engine's avg sums them.
+  std::optional<double> average(ResultColumn column, bool potential_only = false) const;
   ScenarioSummary summary(int number, int progress, const std::vector<ResultColumn>& columns) const;
 
  private:
@@ -151,6 +159,7 @@ class CampaignFrame {
   std::vector<std::int64_t> interrog_debut_;  // key and texts of each row, as the store holds them
   std::vector<std::string> interrog_rw_;
   std::vector<std::string> interrog_client_;
+  std::vector<char> potential_;  // Pot "1" as the store holds it
   std::map<std::string, std::vector<std::size_t>> rows_of_item_;
   Placement stored_placement_;
   std::optional<std::vector<std::size_t>> pot_order_;

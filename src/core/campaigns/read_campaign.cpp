@@ -92,9 +92,9 @@ CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool 
       frame.emplace(bd, protocol_of(bd.settings.Rowa));
       module.suite1(*frame);
       frame->capture_stored();
-      sauv(bd, "_0");
       tx.commit();
     }
+    frame->save_scenario(0);
     out.scenarios.push_back(frame->summary(0, 0, module.columns()));
     if (on_progress) on_progress(out);
 
@@ -143,8 +143,9 @@ CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool 
         }
       }
       module.suite2(*frame);
-      frame->write_scenario(n);
+      frame->write_scenario();
       tx.commit();
+      frame->save_scenario(n);
       out.scenarios.push_back(frame->summary(n, changed, module.columns()));
       if (on_progress) on_progress(out);
     }

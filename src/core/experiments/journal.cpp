@@ -124,7 +124,7 @@ void write_campaign_manifest(const fs::path& folder, const std::string& kind, co
   for (const auto& [k, v] : facts_before.items()) manifest[k] = v;
   manifest["commandes"] = commands;
   if (!loaded.empty()) manifest["chargements"] = loaded;
-  manifest["resultats"] = rows_json(campaign_rows(folder, kind, outcome.scenarios));
+  manifest["resultats"] = rows_json(campaign_rows(kind, outcome.scenarios));
   manifest["durees"] = {{"campagne_s", seconds}};
   write_manifest(folder / kManifestFile, manifest);
 }

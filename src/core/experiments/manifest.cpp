@@ -23,11 +23,6 @@ std::vector<CampaignColumn> columns_of_campaign(const std::string& kind) {
   return campaign_columns(*k);
 }
 
-std::optional<double> optional_float(Statement& st, int i) {
-  if (st.column_is_null(i)) return std::nullopt;
-  return st.column_float(i);
-}
-
 Json optional_json(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
 
 // A row's figures as a difference shows them.
@@ -112,9 +107,14 @@ ResultRow strategy_row(Database& db, const std::string& strategy) {
   return timed_row(strategy, 0, a.all, a.pot);
 }
 
-std::vector<ResultRow> campaign_rows(const fs::path& folder, const std::string& kind,
-                                     const std::vector<ScenarioSummary>& scenarios) {
+std::vector<ResultRow> campaign_rows(const std::string& kind, const std::vector<ScenarioSummary>& scenarios) {
   const auto cols = columns_of_campaign(kind);
+  auto mean_of = [](const std::vector<std::pair<std::string, std::optional<double>>>& means,
+                    const std::string& column, int scenario) {
+    for (const auto& [name, mean] : means)
+      if (name == column) return mean;
+    throw StoreError("Campagne : le scénario " + std::to_string(scenario) + " n'a pas de moyenne " + column);
+  };
   std::vector<ResultRow> rows;
   for (const ScenarioSummary& s : scenarios) {
     Drift drift;
@@ -124,18 +124,10 @@ std::vector<ResultRow> campaign_rows(const fs::path& folder, const std::string& 
     } else {
       drift.lectures_changees = s.progress;
     }
-    const fs::path file = folder / ("interrog_" + std::to_string(s.number) + ".db");
-    auto db = Database::open(file, OpenMode::ReadOnly);
     for (const auto& c : cols) {
       const std::string col(c.strategy->column);
-      Statement st = db->prepare("select avg(" + col + "), (select avg(" + col +
-                                 ") from interrog where Pot='1') from interrog");
-      std::optional<double> all, pot;
-      if (st.step()) {
-        all = optional_float(st, 0);
-        pot = optional_float(st, 1);
-      }
-      rows.push_back(timed_row(std::string(c.strategy->runner), s.number, all, pot, drift));
+      rows.push_back(timed_row(std::string(c.strategy->runner), s.number, mean_of(s.averages, col, s.number),
+                               mean_of(s.potential_averages, col, s.number), drift));
     }
   }
   return rows;

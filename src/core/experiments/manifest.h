@@ -39,12 +39,12 @@ Json describe_home(Database& db);
 ResultRow strategy_row(Database& db, const std::string& strategy);
 
 // One row per strategy and scenario of a campaign of that kind ("strategies",
-// "placements", "changement"): the times from the scenario files
-// interrog_<n>.db of its folder, the drift from what the campaign reported
-// of each scenario, in the campaign's order. Throws StoreError on a file
-// that cannot be read, UserError on an unknown kind.
-std::vector<ResultRow> campaign_rows(const std::filesystem::path& folder, const std::string& kind,
-                                     const std::vector<ScenarioSummary>& scenarios);
+// "placements", "changement"): the times and the drift the campaign reported
+// of each scenario (its means over every row and over the rows marked Pot
+// "1", as its scenario file interrog_<n>.db holds them), in the campaign's
+// order. Throws StoreError when a scenario lacks a strategy's means,
+// UserError on an unknown kind.
+std::vector<ResultRow> campaign_rows(const std::string& kind, const std::vector<ScenarioSummary>& scenarios);
 
 Json rows_json(const std::vector<ResultRow>& rows);
 // Throws UserError when the list is not made of result rows.

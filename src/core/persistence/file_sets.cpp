@@ -93,6 +93,35 @@ SavedTable store_rows(Database& db, const TableDef& def) {
   return rows;
 }
 
+// The table's rows copied into a new single-table file by the engine itself,
+// the file attached to the store's connection: no row passes through memory.
+// Only outside a transaction (a file attached inside one could not be
+// detached before its commit). The rows keep their order, the copy gets the
+// shape write_table_copy gives it.
+void copy_in_engine(Database& db, const TableDef& def, const fs::path& staged) {
+  {
+    auto copy = Database::open(staged, OpenMode::Plain);
+    copy->exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+    copy->exec(create_table_sql(def, def.name));
+  }
+  const std::string name = "\"" + def.name + "\"";
+  db.exec("ATTACH DATABASE ? AS copie_table", {Value{staged.string()}});
+  try {
+    // The file is staged under a temporary name and flushed by the caller.
+    db.exec("PRAGMA copie_table.journal_mode=OFF; PRAGMA copie_table.synchronous=OFF");
+    db.exec("INSERT INTO copie_table." + name + " (" + column_list(def) + ") SELECT " + column_list(def) +
+            " FROM main." + name + " ORDER BY rowid");
+  } catch (...) {
+    try {
+      db.exec("DETACH DATABASE copie_table");
+    } catch (const StoreError&) {
+      // The copy's own failure is the one to report.
+    }
+    throw;
+  }
+  db.exec("DETACH DATABASE copie_table");
+}
+
 // A target the rename can replace: in an existing folder, and not itself a folder.
 void check_target(const fs::path& target) {
   std::error_code ec;
@@ -205,7 +234,12 @@ void FileSet::stage(const fs::path& target, const std::string& what,
 
 void FileSet::stage_table(Database& db, std::string_view table, const fs::path& target) {
   const TableDef& def = table_def(table);
-  stage(target, def.name, [&](const fs::path& staged) { write_table_copy(store_rows(db, def), staged); });
+  stage(target, def.name, [&](const fs::path& staged) {
+    if (db.in_transaction())
+      write_table_copy(store_rows(db, def), staged);
+    else
+      copy_in_engine(db, def, staged);
+  });
 }
 
 void FileSet::stage_rows(const SavedTable& rows, const fs::path& target) {

@@ -360,8 +360,9 @@ void replace_table(Database& db, const SavedTable& rows) {
 void write_table_copy(const SavedTable& rows, const fs::path& file) {
   const TableDef& def = table_def(rows.table);
   auto copy = Database::open(file, OpenMode::Plain);
-  // The file is staged under a temporary name: no journal beside it.
-  copy->exec("PRAGMA journal_mode=OFF");
+  // The file is staged under a temporary name, flushed once whole before it
+  // is renamed into place: no journal beside it, no flush of its own.
+  copy->exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
   Transaction tx(*copy);
   copy->exec(create_table_sql(def, def.name));
   std::string marks;

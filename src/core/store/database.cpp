@@ -240,6 +240,8 @@ Value Database::scalar(std::string_view sql, const std::vector<Value>& params) {
   return std::monostate{};
 }
 
+bool Database::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
 bool Database::table_exists(std::string_view name) {
   Value v = scalar("select count(*) from sqlite_master where type='table' and lower(name)=lower(?)",
                    {std::string(name)});

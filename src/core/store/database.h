@@ -79,6 +79,8 @@ class Database {
   bool table_exists(std::string_view name);
   std::int64_t last_insert_rowid() const;
   std::int64_t changes() const;
+  // True while a transaction (or savepoint) is open on the connection.
+  bool in_transaction() const;
   const std::filesystem::path& file() const { return file_; }
 
   sqlite3* handle() { return db_; }

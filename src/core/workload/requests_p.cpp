@@ -87,39 +87,52 @@ struct PoolRow {
 
 }  // namespace
 
-ProbaResult proba(Tbd& bd, std::int64_t change_count) {
-  Database& db = bd.db();
-  Transaction tx(db);
-  bd.random.reseed_from_clock();
-
-  // interrog as the step needs it: its keys, who is busy at which time, and
-  // how many requests each client holds.
+struct ChangeSteps::State {
   std::set<std::tuple<std::int64_t, std::string, std::string>> keys;
   std::map<std::pair<std::int64_t, std::string>, int> busy;
   std::map<std::string, int> clients;  // text order: the order candidates are listed in
+  std::map<std::pair<std::string, std::string>, int> potential;
+  std::vector<PoolRow> rows;
+  RankedPool pool{0};
+};
+
+ChangeSteps::ChangeSteps(Tbd& bd) : bd_(bd), state_(std::make_unique<State>()) {
+  Database& db = bd.db();
+  State& s = *state_;
+  // interrog as a step needs it: its keys, who is busy at which time, and
+  // how many requests each client holds.
   {
     Statement st = db.prepare("select Debut, RW, Client from interrog");
     while (st.step()) {
       std::int64_t debut = st.column_int(0);
       std::string client = st.column_text(2);
-      keys.emplace(debut, st.column_text(1), client);
-      ++busy[{debut, client}];
-      ++clients[client];
+      s.keys.emplace(debut, st.column_text(1), client);
+      ++s.busy[{debut, client}];
+      ++s.clients[client];
     }
   }
   // client_pot: rows per (client, item), and the pool of rows not yet moved.
-  std::map<std::pair<std::string, std::string>, int> potential;
-  std::vector<PoolRow> rows;
   {
     Statement st = db.prepare("select Debut, Rw, Client, Dt from client_pot order by Debut, Rw, Client");
     while (st.step()) {
       PoolRow r{st.column_int(0), st.column_text(1), st.column_text(2), st.column_text(3)};
       if (st.column_is_null(3)) continue;
-      ++potential[{r.client, r.dt}];
-      if (r.dt != "0") rows.push_back(std::move(r));
+      ++s.potential[{r.client, r.dt}];
+      if (r.dt != "0") s.rows.push_back(std::move(r));
     }
   }
-  RankedPool pool(rows.size());
+  s.pool = RankedPool(s.rows.size());
+}
+
+ChangeSteps::~ChangeSteps() = default;
+
+std::size_t ChangeSteps::pool_size() const { return static_cast<std::size_t>(state_->pool.visible()); }
+
+ProbaResult ChangeSteps::step(std::int64_t change_count, std::vector<ChangeMove>* moves) {
+  Database& db = bd_.db();
+  State& s = *state_;
+  Transaction tx(db);
+  bd_.random.reseed_from_clock();
 
   Statement move_request =
       db.prepare("update interrog set Client=?, Pot='0' where Debut=? and RW=? and Client=?");
@@ -128,21 +141,21 @@ ProbaResult proba(Tbd& bd, std::int64_t change_count) {
   ProbaResult result;
   std::vector<const std::string*> candidates;
   std::int64_t i = 0;
-  while (pool.visible() > 0 && i < change_count) {
-    std::size_t index = pool.kth(bd.random.uniform(pool.visible()));
-    const PoolRow r = rows[index];
+  while (s.pool.visible() > 0 && i < change_count) {
+    std::size_t index = s.pool.kth(bd_.random.uniform(s.pool.visible()));
+    const PoolRow r = s.rows[index];
     i += 1;
-    if (!keys.contains({r.debut, r.rw, r.client})) {
+    if (!s.keys.contains({r.debut, r.rw, r.client})) {
       ++result.skipped;
       continue;
     }
     candidates.clear();
-    for (const auto& [client, count] : clients) {
+    for (const auto& [client, count] : s.clients) {
       if (count == 0) continue;
-      auto b = busy.find({r.debut, client});
-      if (b != busy.end() && b->second > 0) continue;
-      auto p = potential.find({client, r.dt});
-      if (p != potential.end() && p->second > 0) continue;
+      auto b = s.busy.find({r.debut, client});
+      if (b != s.busy.end() && b->second > 0) continue;
+      auto p = s.potential.find({client, r.dt});
+      if (p != s.potential.end() && p->second > 0) continue;
       candidates.push_back(&client);
     }
     if (candidates.empty()) {
@@ -150,26 +163,29 @@ ProbaResult proba(Tbd& bd, std::int64_t change_count) {
       continue;
     }
     const std::string receiver =
-        *candidates[static_cast<std::size_t>(bd.random.uniform(static_cast<int>(candidates.size())))];
+        *candidates[static_cast<std::size_t>(bd_.random.uniform(static_cast<int>(candidates.size())))];
 
     move_request.bind(1, receiver).bind(2, r.debut).bind(3, r.rw).bind(4, r.client);
     move_request.run();
     mark_moved.bind(1, r.debut).bind(2, r.rw).bind(3, r.client);
     mark_moved.run();
+    if (moves) moves->push_back({r.debut, r.rw, r.client, receiver});
 
-    keys.erase({r.debut, r.rw, r.client});
-    keys.emplace(r.debut, r.rw, receiver);
-    --busy[{r.debut, r.client}];
-    ++busy[{r.debut, receiver}];
-    --clients[r.client];
-    ++clients[receiver];
-    --potential[{r.client, r.dt}];
-    ++potential[{r.client, "0"}];
-    pool.hide(index);
+    s.keys.erase({r.debut, r.rw, r.client});
+    s.keys.emplace(r.debut, r.rw, receiver);
+    --s.busy[{r.debut, r.client}];
+    ++s.busy[{r.debut, receiver}];
+    --s.clients[r.client];
+    ++s.clients[receiver];
+    --s.potential[{r.client, r.dt}];
+    ++s.potential[{r.client, "0"}];
+    s.pool.hide(index);
     ++result.moves;
   }
   tx.commit();
   return result;
 }
+
+ProbaResult proba(Tbd& bd, std::int64_t change_count) { return ChangeSteps(bd).step(change_count); }
 
 }  // namespace taviron

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,5 +61,39 @@ struct ProbaResult {
 // its client and its client_pot row stays in the pool. The step ends after
 // change_count draws or when the pool is empty. Reseeds the random source.
 ProbaResult proba(Tbd& bd, std::int64_t change_count);
+
+// A request proba gave a new client: its key in interrog before the move
+// (Debut, RW, Client) and the receiver.
+struct ChangeMove {
+  std::int64_t debut = 0;
+  std::string rw;
+  std::string from;
+  std::string to;
+};
+
+// proba step after step with one reading of interrog and client_pot: what
+// a step reads (interrog's keys, who is busy at which start time, requests
+// per client, client_pot's pairs and its pool of rows not yet moved) is read
+// once, then kept as each step leaves the tables, so that the steps of a
+// change campaign give what as many calls of proba give. Valid while nothing
+// else changes interrog's keys or client_pot between the steps.
+class ChangeSteps {
+ public:
+  // Reads interrog and client_pot (client_pot filled from interrog).
+  explicit ChangeSteps(Tbd& bd);
+  ~ChangeSteps();
+  ChangeSteps(const ChangeSteps&) = delete;
+  ChangeSteps& operator=(const ChangeSteps&) = delete;
+
+  // One step, as proba(bd, change_count); each move is appended to moves.
+  ProbaResult step(std::int64_t change_count, std::vector<ChangeMove>* moves = nullptr);
+  // The client_pot rows whose Dt is neither "0" nor empty: the pool left.
+  std::size_t pool_size() const;
+
+ private:
+  struct State;
+  Tbd& bd_;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace taviron
