@@ -106,5 +106,26 @@ TEST(TaskBatches, ARunFolderThatIsALinkIsRefusedAndNothingIsRemovedThroughIt) {
   }
 }
 
+// A task line is a runner command too: one whose steps would start a
+// replay or another executor, or name another home, is refused before its
+// folder is even made.
+TEST(TaskBatches, AnExecutorLineRunsOnlyWhatARunMayRun) {
+  TempHome scratch;
+  const fs::path run = scratch.path() / "runs" / "r1";
+  const std::pair<const char*, const char*> cases[] = {
+      {"rejouer .", "« rejouer » ne se rejoue pas"},
+      {"balayage --executer x --graine 1 --etape simuler", "« balayage » ne se rejoue pas"},
+      {"--home /tmp structure --niveaux 3", "--home est fixé"},
+      {"stats requetes --csv /tmp/sortie.csv", "--csv /tmp/sortie.csv sort"},
+  };
+  for (const auto& [step, message] : cases) {
+    auto r = run_cli({"balayage", "--executer", run.string(), "--graine", "1", "--etape",
+                      "structure --niveaux 3", "--etape", step});
+    EXPECT_EQ(r.exit_code, 1) << step << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find(message), std::string::npos) << step << "\n" << r.err;
+    EXPECT_FALSE(fs::exists(run)) << step << ": the run folder was made";
+  }
+}
+
 }  // namespace
 }  // namespace taviron

@@ -22,8 +22,9 @@
 
 namespace taviron {
 
-// The most candidate nodes the search takes on: 2^22 placements per item
-// stay within about a minute on one core for the four items together.
+// The most candidate nodes the search takes on: 2^24 - 1 placements per
+// item take about 12 s on one core (bench_strategies), under a minute for
+// the four items together.
 inline constexpr int kOptimumMaxCandidates = 24;
 inline constexpr double kOptimumTieTolerance = 1e-9;
 
