@@ -48,7 +48,10 @@ struct Command {
   std::string summary;  // what it does, in a sentence
   std::vector<OptionDef> options;
   std::function<int(Tbd&, const Args&, std::ostream& out)> run;
-  bool transactional = true;   // run inside one transaction, rolled back on error
+  bool transactional = true;  // run inside one transaction, rolled back on error
+  // Not transactional, but its changes are one save or load commit: that
+  // commit also writes the command's journal entry (write_bookkeeping).
+  bool records_at_commit = false;
   bool read_only = false;      // only reads: a shared lock, start-up writes nothing
   bool repairs = false;        // can mend a damaged store: runs after a failed start-up
   std::size_t positional = 0;  // words allowed besides the options ("simuler cascade": 1)

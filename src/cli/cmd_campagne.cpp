@@ -164,7 +164,7 @@ int run_campagne(Tbd& bd, const Args& args, std::ostream& out) {
   if (max) words.insert(words.end(), {"--max", std::to_string(*max)});
   if (seuil_cousins) words.insert(words.end(), {"--seuil-cousins", std::to_string(*seuil_cousins)});
   if (nb_ecr) words.insert(words.end(), {"--nb-ecr", std::to_string(*nb_ecr)});
-  experiments::Json commands = experiments::read_journal(bd.data_folder());
+  experiments::Json commands = experiments::read_journal(bd.db());
   commands.push_back(experiments::journal_entry(words, experiments::draws_json(bd.random), text));
   try {
     experiments::write_campaign_manifest(

@@ -22,9 +22,12 @@ namespace taviron::cli {
 namespace {
 
 // A folder as the program folder names it: "sauv/struct/12".
-std::string shown(const Tbd& bd, const fs::path& folder) {
-  auto rel = relative_inside(bd.program_folder(), folder);
-  return rel ? rel->generic_string() : folder.filename().string();
+std::string shown(const Tbd& bd, const fs::path& folder) { return shown_path(bd, folder); }
+
+// A folder below sauv/ reached through a link is refused, saying so.
+void refuse_link(const Tbd& bd, const fs::path& folder) {
+  if (auto link = link_below(bd.sauv_folder(), folder))
+    throw UserError("Dossier refusé : " + link_refusal(bd, *link));
 }
 
 std::string what_of(const Args& args, const std::string& command) {
@@ -45,6 +48,7 @@ int sauver_structure(Tbd& bd, const Args& args, std::ostream& out) {
   Trep_sauv_f dialog(bd);
   fs::path root = dialog.on_show();
   fs::path folder = root / std::to_string(*parse_folder_number(*text));
+  refuse_link(bd, folder);
   std::error_code ec;
   // A name taken by something other than a folder is refused before save_dir moves.
   if (fs::exists(fs::symlink_status(folder, ec)) && !fs::is_directory(fs::symlink_status(folder, ec)))
@@ -107,6 +111,7 @@ int charger_structure(Tbd& bd, const Args& args, std::ostream& out) {
   Trestor_f dialog(bd);
   fs::path root = dialog.on_show();
   fs::path folder = folder_from_input(root, *text);
+  refuse_link(bd, folder);
   if (dialog.refused(folder))
     throw UserError("Dossier refusé : " + shown(bd, folder) +
                     " (choisissez un dossier de sauvegarde numéroté)");
@@ -131,6 +136,7 @@ int charger_requete_cmd(Tbd& bd, const Args& args, std::ostream& out) {
   const std::string before = bd.ctx.save_dir;
   if (auto text = args.value("dossier")) {
     fs::path folder = folder_from_input(bd.sauv_folder(), *text);
+    refuse_link(bd, folder);
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) throw UserError("Dossier introuvable : " + shown(bd, folder));
     if (!relative_inside(bd.sauv_folder(), folder)) throw UserError("Dossier refusé : " + *text);
@@ -186,6 +192,7 @@ Command sauver_command() {
             "(« Sauvegarde »).",
             declared_options("sauver"), run_sauver};
   c.transactional = false;
+  c.records_at_commit = true;
   c.positional = 1;
   c.undone = "la sauvegarde n'est pas faite";
   return c;
@@ -197,6 +204,7 @@ Command charger_command() {
             "ou un scénario interrog_<n>.db du dossier de sauvegarde courant (« Charger requête »).",
             declared_options("charger"), run_charger};
   c.transactional = false;
+  c.records_at_commit = true;
   c.repairs = true;
   c.positional = 2;
   c.undone = "rien n'est chargé";

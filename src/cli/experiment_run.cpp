@@ -10,6 +10,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "store/option_table.h"
+#include "store/value.h"
 
 namespace taviron::cli {
 namespace fs = std::filesystem;
@@ -61,7 +62,10 @@ Json step_draws(const fs::path& home, const std::vector<std::string>& words, con
   const Json journal = experiments::read_journal(home / "data");
   if (!journal.empty()) {
     const Json& last = journal.back();
-    if (last.value("commande", Json()) == Json(words) && last.value("sortie", Json()) == Json(r.out) &&
+    // A save or a load writes its entry with its own commit, before its
+    // answer: an empty "sortie".
+    const Json sortie = last.value("sortie", Json());
+    if (last.value("commande", Json()) == Json(words) && (sortie == Json(r.out) || sortie == Json("")) &&
         last.value("graine", Json()) == Json(experiments::kNoDraw))
       return experiments::kNoDraw;
   }
@@ -132,9 +136,13 @@ void check_replay_steps(const Steps& steps) {
 }
 
 fs::path campaign_folder(const fs::path& home, const std::string& dossier) {
-  std::ifstream in(home / "data" / "save_dir.txt", std::ios::binary);
+  // The folder the campaign saved into is the store's current save folder.
   std::string rel;
-  if (in && std::getline(in, rel) && !rel.empty()) {
+  {
+    auto db = Database::open(home / "data" / "simul.db", OpenMode::ReadOnly);
+    rel = value_text(db->scalar("select Dossier from dossier_sauv limit 1"));
+  }
+  if (!rel.empty()) {
     fs::path kept = home / "sauv" / fs::path(rel);
     if (kept.filename() == dossier && kept.parent_path().parent_path().filename() == "result") return kept;
   }

@@ -21,7 +21,9 @@
 #include "persistence/save_folders.h"
 #include "store/bd_p.h"
 #include "store/build_info.h"
+#include "store/database.h"
 #include "store/errors.h"
+#include "store/fault_points.h"
 #include "store/home_lock.h"
 #include "store/program_home.h"
 #include "store/value.h"
@@ -186,7 +188,12 @@ int cli::run_program(const std::vector<std::string>& words) {
     Tbd bd(home, seed);
     // What an interrupted save or load left is finished or discarded first;
     // readers leave that to the next writer.
-    if (!reader) sweep_interrupted_saves(home);
+    if (!reader) {
+      sweep_interrupted_saves(home);
+      // The bookkeeping files of earlier versions move into the store, once.
+      migrate_save_dir_file(bd);
+      experiments::migrate_journal_file(bd.db(), home / "data");
+    }
     StreamUserPort port;
     bd.set_ui(port);
     // A transactional command and the start-up steps before it commit
@@ -207,6 +214,28 @@ int cli::run_program(const std::vector<std::string>& words) {
     // The window keeps its save folder for the whole run; the runner keeps it
     // from one invocation to the next.
     restore_save_dir(bd);
+    // What changed the folder goes into its journal, from which a campaign's
+    // manifest can replay it, in the commit of the tables it changed.
+    const std::vector<std::string> done(words.begin() + static_cast<long>(i), words.end());
+    std::optional<std::int64_t> recorded;
+    auto record = [&](Database& db, const std::string& answer) {
+      recorded = experiments::record_command(
+          db, experiments::journal_entry(done, experiments::draws_json(bd.random), answer),
+          name == "structure");
+    };
+    if (!reads_only && command->records_at_commit)
+      bd.ctx.pending_record = [&](Database& db, const std::string& save_dir) {
+        // What a load read is kept beside the journal, so that a replay
+        // loads the same files; without the copy the command is still noted.
+        if (experiments::loads_structure(done)) {
+          try {
+            experiments::keep_loaded_folder(db, home / "data", save_dir);
+          } catch (const std::exception& e) {
+            std::cerr << "journal : copie du dossier chargé impossible : " << user_message(e) << "\n";
+          }
+        }
+        record(db, "");
+      };
     // Output is printed only once the command succeeded: no success line
     // after a failure.
     std::ostringstream kept;
@@ -215,30 +244,29 @@ int cli::run_program(const std::vector<std::string>& words) {
     std::ostream& out = command->streams ? streamed : kept;
     const int rc = command->run(bd, args, out);
     out.flush();
-    if (rc == 0 && tx) tx->commit();
+    bd.ctx.pending_record = nullptr;
+    const auto printed_text = [&] { return command->streams ? tee.text() : kept.str(); };
+    if (rc == 0 && tx) {
+      if (!reads_only) record(bd.db(), printed_text());
+      tx->commit();
+      fault_point("apres-commit");
+      // A new tree's journal starts again: the copies of earlier loads go.
+      if (name == "structure" && !reads_only) {
+        std::error_code removed;
+        fs::remove_all(home / "data" / experiments::kLoadedCopies, removed);
+      }
+    }
     if (rc != 0) {
       print_undone(command, label);
       return rc;
     }
-    const std::string printed = command->streams ? tee.text() : kept.str();
+    const std::string printed = printed_text();
     if (!command->streams) std::cout << printed;
-    // What changed the folder goes into its journal, from which a campaign's
-    // manifest can replay it.
-    if (!reads_only) {
+    // A save or load wrote its entry with its commit, before its answer was
+    // known (its "sortie" stays empty); a campaign's is written now.
+    if (!reads_only && !tx && !recorded) {
       try {
-        std::vector<std::string> done(words.begin() + static_cast<long>(i), words.end());
-        // What a load read is kept beside the journal, so that a replay
-        // loads the same files; without the copy the command is still noted.
-        if (experiments::loads_structure(done)) {
-          try {
-            experiments::keep_loaded_folder(home / "data", bd.ctx.save_dir);
-          } catch (const std::exception& e) {
-            std::cerr << "journal : copie du dossier chargé impossible : " << user_message(e) << "\n";
-          }
-        }
-        experiments::record_command(
-            home / "data", experiments::journal_entry(done, experiments::draws_json(bd.random), printed),
-            name == "structure");
+        record(bd.db(), printed);
       } catch (const std::exception& e) {
         std::cerr << "journal : " << user_message(e) << "\n";
       }

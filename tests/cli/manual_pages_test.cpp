@@ -175,7 +175,8 @@ TEST(ManualPages, EveryRunnerCommandAndOptionHasItsEntry) {
       }
     }
   }
-  expect_common_sections(page, "taviron-cli.1", {"TAVIRON_HOME", "XDG_DATA_HOME", "HOME", "QT_QPA_PLATFORM"});
+  expect_common_sections(page, "taviron-cli.1",
+                         {"TAVIRON_HOME", "XDG_DATA_HOME", "HOME", "QT_QPA_PLATFORM", "TAVIRON_PANNE"});
 }
 
 TEST(ManualPages, TheDesktopPageHasItsOptionsAndCharts) {

@@ -8,6 +8,8 @@
 #include <map>
 
 #include "persistence/table_files.h"
+#include "store/database.h"
+#include "store/value.h"
 #include "support/fixtures.h"
 #include "support/structures.h"
 
@@ -151,7 +153,13 @@ TEST_F(PersistenceRefusalsTest, HostileScenarioLeavesNoCopyInData) {
 TEST_F(PersistenceRefusalsTest, RefusedCommandsLeaveTheSaveFolderWhereItWas) {
   fs::create_directories(h() / "sauv" / "struct" / "2");
   std::ofstream(h() / "sauv" / "struct" / "5") << "un fichier";
-  const std::string save_dir = read_text(h() / "data" / "save_dir.txt");
+  // The current save folder, as the store records it.
+  auto recorded = [&] {
+    auto db = Database::open(h() / "data" / "simul.db", OpenMode::ReadOnly);
+    return value_text(db->scalar("select Dossier from dossier_sauv"));
+  };
+  const std::string save_dir = recorded();
+  ASSERT_NE("", save_dir);
   struct Case {
     std::vector<std::string> words;
   };
@@ -167,7 +175,7 @@ TEST_F(PersistenceRefusalsTest, RefusedCommandsLeaveTheSaveFolderWhereItWas) {
     CliResult r = cli(h(), c.words);
     EXPECT_NE(0, r.exit_code) << shown;
     expect_french(r);
-    EXPECT_EQ(save_dir, read_text(h() / "data" / "save_dir.txt")) << shown;
+    EXPECT_EQ(save_dir, recorded()) << shown;
     EXPECT_EQ(before, state(h())) << shown;
   }
 }

@@ -177,6 +177,24 @@ TEST(ReliabilityCli, EveryOptionRefusesBadValuesAndStoresNothing) {
       {{"parametres", "--coherence", "'"}, "--coherence attend rowa ou vote"},
       {{"parametres", "--ecriture", "x"}, "--ecriture attend potentiels ou tous"},
       {{"parametres", "x"}, stray},
+      // whole numbers are digits alone, as seeds: no sign "+", no blank around them
+      {{"structure", "--niveaux", "+4"}, "nombre invalide"},
+      {{"structure", "--niveaux", " 4"}, "nombre invalide"},
+      {{"structure", "--niveaux", "3", "--largeur", "800 "}, bad_number},
+      {{"structure", "--niveaux", "3", "--noeuds", "2, 3"}, "Nombre invalide dans --noeuds"},
+      {{"requetes", "--moyenne", "+5"}, bad_number},
+      {{"requetes", "--moyenne", "\t5"}, bad_number},
+      {{"requetes", "--moyenne", "5", "--ecritures", "+10"}, bad_number},
+      {{"requetes", "--moyenne", "5", "--zipf-donnees", "+1.5"}, bad_number},
+      {{"parametres", "--seuil", " 3 "}, bad_number},
+      {{"parametres", "--famille", "strategies", "--nb-ecr", "+2"}, bad_number},
+      {{"simuler", "commun", "--seuil-cousins", "+1"}, bad_number},
+      {{"campagne", "strategies", "--dossier", "4", "--seuil-cousins", " 1"}, bad_number},
+      // the cousins threshold of a campaign is never negative
+      {{"campagne", "strategies", "--dossier", "4", "--seuil-cousins", "-1"},
+       "Le seuil des cousins doit être un nombre entier positif"},
+      {{"campagne", "changement", "--dossier", "4", "--seuil-cousins", "-3"},
+       "Le seuil des cousins doit être un nombre entier positif"},
       // simuler
       {{"simuler"}, "simuler attend une stratégie"},
       {{"simuler", "x"}, "Stratégie inconnue : x"},
@@ -239,6 +257,33 @@ TEST(ReliabilityCli, EveryOptionRefusesBadValuesAndStoresNothing) {
   RecordProperty("bad_inputs", tried);
   for (const char* seed : {"0", "18446744073709551615"})
     EXPECT_EQ(run_cli({"--home", home.path().string(), "--seed", seed, "comptes"}).exit_code, 0) << seed;
+}
+
+// sauv/ a link to another disk: the runner's saves and loads go through it;
+// a folder inside it that is a link is refused, and the message says so.
+TEST(ReliabilityCli, SaveRootOnAnotherDiskWorksThroughItsLink) {
+  TempHome home;
+  TempHome disk;
+  fs::create_directories(home.path());
+  fs::create_directory_symlink(disk.path(), home.path() / "sauv");
+  prepare(home.path());
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  EXPECT_TRUE(fs::exists(disk.path() / "struct" / "1" / "distrib.db"));
+  EXPECT_TRUE(fs::exists(disk.path() / "struct" / "1" / "interrog.db"));
+  CliResult load = run_in(home.path(), {"charger", "structure", "--dossier", "struct/1"});
+  EXPECT_EQ(load.exit_code, 0) << load.err;
+  EXPECT_NE(load.out.find("Structure chargée depuis sauv/struct/1"), std::string::npos) << load.out;
+
+  fs::create_directory_symlink(disk.path() / "struct" / "1", disk.path() / "struct" / "2");
+  const HomeState before = home_state(home.path());
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"charger", "structure", "--dossier", "struct/2"},
+        {"sauver", "structure", "--dossier", "2"},
+        {"charger", "requete", "interrog_1.db", "--dossier", "struct/2"}}) {
+    CliResult r = run_in(home.path(), words);
+    expect_refused(r, joined(words), "sauv/struct/2 est un lien symbolique");
+    EXPECT_TRUE(home_state(home.path()) == before) << joined(words);
+  }
 }
 
 // Limits that hold at their bound: the largest mean and width are accepted.

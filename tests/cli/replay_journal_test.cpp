@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "experiments/step_seed.h"
+#include "store/database.h"
 #include "support/fixtures.h"
 
 namespace taviron {
@@ -102,10 +103,14 @@ TEST(Journal, RecordsWhatEachCommandDrew) {
     // A new tree starts the journal again.
     const bool new_tree = std::string(s.name).rfind("a tree", 0) == 0;
     recorded = new_tree ? 1 : recorded + 1;
-    std::istringstream journal(read_text(home.path() / "data" / "journal.jsonl"));
-    std::string line, last;
+    // The journal is the store's table, one entry per row.
+    std::string last;
     std::size_t lines = 0;
-    while (std::getline(journal, line)) last = line, ++lines;
+    {
+      auto db = Database::open(home.path() / "data" / "simul.db", OpenMode::ReadOnly);
+      Statement st = db->prepare("select Entree from journal order by Numero");
+      while (st.step()) last = st.column_text(0), ++lines;
+    }
     ASSERT_EQ(lines, recorded) << s.name;
     EXPECT_EQ(nlohmann::json::parse(last)["graine"], s.graine) << s.name << "\n" << last;
   }

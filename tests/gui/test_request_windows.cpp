@@ -381,10 +381,15 @@ class RequestWindowsTest : public QObject {
       const char* after;
     };
     const Case cases[] = {
-        {params_->edit1(), "007", nullptr, "7"},       {params_->edit1(), "+4", nullptr, "4"},
-        {params_->edit1(), "", kMsgInvalidNumber, ""}, {params_->edit3(), "x", kMsgInvalidNumber, "x"},
-        {params_->edit3(), "0", kMsgTauxRange, "0"},   {params_->edit3(), "101", kMsgTauxRange, "101"},
-        {params_->edit3(), "100", nullptr, "100"},     {params_->edit3(), "01", nullptr, "1"},
+        {params_->edit1(), "007", nullptr, "7"},
+        {params_->edit1(), "+4", kMsgInvalidNumber, "+4"},
+        {params_->edit1(), "", kMsgInvalidNumber, ""},
+        {params_->edit3(), "x", kMsgInvalidNumber, "x"},
+        {params_->edit3(), "0", kMsgTauxRange, "0"},
+        {params_->edit3(), "101", kMsgTauxRange, "101"},
+        {params_->edit3(), "100", nullptr, "100"},
+        {params_->edit3(), "01", nullptr, "1"},
+        {params_->edit1(), " 12", kMsgInvalidNumber, " 12"},
     };
     for (const Case& c : cases) {
       dialogs.messages.clear();

@@ -211,6 +211,61 @@ TEST_F(FoldersTest, SymbolicLinkLeadingOutOfTheRootIsRefused) {
   EXPECT_FALSE(fs::exists(home_.path() / "elsewhere" / "distrib.db"));
 }
 
+// sauv/ itself on another disk: the user's link is followed, for saves, the
+// request files and both loads; a link inside it is still refused, by name.
+TEST_F(FoldersTest, SaveRootThatIsALinkSavesAndLoadsThroughIt) {
+  const fs::path disk = home_.path() / "autre_disque" / "sauv";
+  fs::create_directories(disk);
+  fs::create_directory_symlink(disk, sauv());
+  write_tree(db(), kTreeA, 2);
+  db().exec("insert into demande (Debut, RW, Client, Dt) values (0, '0', '21', '1'), (1, '1', '23', '1')");
+  db().exec(
+      "insert into interrog (Debut, RW, Client, Dt, Pot) values (2, '0', '21', '1', '0'), "
+      "(3, '1', '23', '1', '0')");
+  bd().rebuild_nb_donne();
+  const auto distrib = rows(db(), "distrib");
+  const auto interrog = rows(db(), "interrog");
+  fs::path folder = save_structure("3");
+  copie_requetes(bd());
+  save_table_file(db(), "interrog", folder / "interrog_1.db");
+  EXPECT_TRUE(fs::exists(disk / "struct" / "3" / "distrib.db"));
+  EXPECT_TRUE(fs::exists(disk / "struct" / "3" / "demande.db"));
+  EXPECT_EQ("sauv/struct/3", shown_path(bd(), folder));
+
+  write_tree(db(), kTreeB, 1);
+  db().exec("delete from interrog");
+  db().exec("delete from demande");
+  Trestor_f load(bd());
+  load.on_show();
+  ASSERT_TRUE(load.ok(folder)) << "the load went through the link of sauv";
+  EXPECT_EQ(distrib, rows(db(), "distrib"));
+  EXPECT_EQ(interrog, rows(db(), "interrog"));
+  db().exec("delete from interrog");
+  EXPECT_EQ(RequeteLoad::loaded, charger_requete(bd(), folder / "interrog_1.db"));
+  EXPECT_EQ(2u, rows(db(), "interrog").size());
+  EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
+
+  // Inside the linked root, a file that is a link is refused and named as a link.
+  fs::copy_file(folder / "distrib.db", home_.path() / "autre_disque" / "distrib.db");
+  fs::remove(folder / "distrib.db");
+  fs::create_symlink(home_.path() / "autre_disque" / "distrib.db", folder / "distrib.db");
+  try {
+    load.ok(folder);
+    ADD_FAILURE() << "loaded through a link inside sauv";
+  } catch (const UserError& e) {
+    EXPECT_NE(std::string::npos,
+              std::string(e.what()).find("sauv/struct/3/distrib.db est un lien symbolique"))
+        << e.what();
+  }
+  // A folder inside it that is a link is refused by both dialogs.
+  fs::create_directory_symlink(folder, sauv() / "struct" / "4");
+  EXPECT_TRUE(load.refused(sauv() / "struct" / "4"));
+  bd().ctx.save_mode = SaveMode::structure;
+  Trep_sauv_f dialog(bd());
+  dialog.on_show();
+  EXPECT_FALSE(dialog.ok(sauv() / "struct" / "4"));
+}
+
 TEST_F(FoldersTest, ConfineSendsFoldersOutsideBackToTheRoot) {
   bd().ctx.save_mode = SaveMode::structure;
   Trep_sauv_f dialog(bd());
@@ -348,12 +403,45 @@ TEST_F(FoldersTest, SaveDirCarriedToTheNextRunUnderSauvOnly) {
   restore_save_dir(bd());
   EXPECT_EQ(chosen, bd().ctx.save_dir);
 
+  // A damaged record, in the store's row or in the file of earlier versions
+  // (read while no row exists), leaves the start-up value.
+  for (const char* damaged : {"../../etc", "/etc", "struct/'8'"}) {
+    db().exec("update dossier_sauv set Dossier=?", {Value{std::string(damaged)}});
+    bd().ctx.save_dir = bd().default_save_dir();
+    restore_save_dir(bd());
+    EXPECT_EQ(bd().default_save_dir(), bd().ctx.save_dir) << "row " << damaged;
+  }
+  db().exec("delete from dossier_sauv");
   for (const char* damaged : {"../../etc", "/etc", "struct/'8'", ""}) {
     std::ofstream(save_dir_file(bd()), std::ios::trunc) << damaged << "\n";
     bd().ctx.save_dir = bd().default_save_dir();
     restore_save_dir(bd());
-    EXPECT_EQ(bd().default_save_dir(), bd().ctx.save_dir) << damaged;
+    EXPECT_EQ(bd().default_save_dir(), bd().ctx.save_dir) << "file " << damaged;
   }
+}
+
+// data/save_dir.txt of an earlier version: read once into the store's row and
+// removed; a stale copy beside an existing row is removed unread; a folder
+// in its place is an error, not silence.
+TEST_F(FoldersTest, SaveDirFileOfAnEarlierVersionIsMigratedOnce) {
+  fs::create_directories(sauv() / "struct" / "5");
+  fs::create_directories(sauv() / "struct" / "6");
+  std::ofstream(save_dir_file(bd())) << "struct/5\n";
+  migrate_save_dir_file(bd());
+  EXPECT_FALSE(fs::exists(save_dir_file(bd())));
+  EXPECT_EQ("struct/5", value_text(db().scalar("select Dossier from dossier_sauv")));
+  restore_save_dir(bd());
+  EXPECT_EQ(folder_text(sauv() / "struct" / "5"), bd().ctx.save_dir);
+
+  std::ofstream(save_dir_file(bd())) << "struct/6\n";  // left by a run killed before its removal
+  migrate_save_dir_file(bd());
+  EXPECT_FALSE(fs::exists(save_dir_file(bd())));
+  EXPECT_EQ("struct/5", value_text(db().scalar("select Dossier from dossier_sauv")));
+
+  fs::create_directory(save_dir_file(bd()));
+  EXPECT_THROW(migrate_save_dir_file(bd()), UserError);
+  EXPECT_THROW(restore_save_dir(bd()), UserError);
+  EXPECT_EQ(1, value_int(db().scalar("select count(*) from dossier_sauv")));
 }
 
 }  // namespace

@@ -237,6 +237,24 @@ TEST_F(HostileSavesTest, DamagedFileIsRefusedWithItsRowAndReasonAndNothingChange
   fs::remove(outside_file());
 }
 
+// A saved copy in write-ahead-log mode (made by another tool) is read like
+// any copy, and the engine's -wal and -shm files do not stay beside it.
+TEST_F(HostileSavesTest, WriteAheadLogCopyIsReadAndLeavesNoSideFile) {
+  for (const char* file : {"distrib.db", "interrog.db", "demande.db"}) alter(file, "PRAGMA journal_mode=WAL");
+  write_tree(db(), kTree, 2);
+  bd().ctx.save_dir = folder.string();
+  fs::copy_file(folder / "interrog.db", folder / "interrog_1.db");
+  EXPECT_EQ(RequeteLoad::loaded, charger_requete(bd(), folder / "interrog_1.db"));
+  Trestor_f load(bd());
+  load.on_show();
+  ASSERT_TRUE(load.ok(folder));
+  EXPECT_EQ(saved.tables["distrib"], rows(db(), "distrib"));
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_FALSE(name.ends_with("-shm") || name.ends_with("-wal")) << name << " left beside the copy";
+  }
+}
+
 TEST_F(HostileSavesTest, FolderWithoutAnySavedFileIsRefused) {
   fs::path empty = folder.parent_path() / "2";
   fs::create_directories(empty);

@@ -50,8 +50,11 @@ TEST_F(ParamReplTest, WholeNumberBoxesAreRewrittenOrRefused) {
   // refused with the bound.
   const char* range = " doit être compris entre 0 et 32767";
   const FieldCase cases[] = {{"007", "7", nullptr},
-                             {"+4", "4", nullptr},
-                             {" 12 ", "12", nullptr},
+                             // A sign or blanks around the digits are refused, as in seeds.
+                             {"+4", nullptr, nullptr},
+                             {" 12 ", nullptr, nullptr},
+                             {"12 ", nullptr, nullptr},
+                             {"\t12", nullptr, nullptr},
                              {"32767", "32767", nullptr},
                              {"0", "0", nullptr},
                              {"-3", nullptr, range},

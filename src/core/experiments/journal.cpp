@@ -5,8 +5,10 @@
 #include <sstream>
 
 #include "campaigns/read_campaign.h"
+#include "store/database.h"
 #include "store/errors.h"
 #include "store/random_source.h"
+#include "store/value.h"
 
 namespace taviron::experiments {
 namespace fs = std::filesystem;
@@ -16,17 +18,24 @@ fs::path journal_file(const fs::path& data_folder) { return data_folder / "journ
 
 }  // namespace
 
-Json read_journal(const fs::path& data_folder) {
+Json read_journal(Database& db) {
   Json out = Json::array();
-  std::ifstream in(journal_file(data_folder), std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    Json entry = Json::parse(line, nullptr, false);
-    // A line cut by a crash ends the readable part.
+  Statement st = db.prepare("select Entree from journal order by Numero");
+  while (st.step()) {
+    Json entry = Json::parse(st.column_text(0), nullptr, false);
     if (!entry.is_object()) break;
     out.push_back(std::move(entry));
   }
   return out;
+}
+
+Json read_journal(const fs::path& data_folder) {
+  const fs::path store = data_folder / "simul.db";
+  std::error_code ec;
+  if (!fs::is_regular_file(store, ec)) return Json::array();
+  auto db = Database::open(store, OpenMode::ReadOnly);
+  if (!db->table_exists("journal")) return Json::array();
+  return read_journal(*db);
 }
 
 Json draws_json(const RandomSource& random) {
@@ -38,15 +47,41 @@ Json journal_entry(const std::vector<std::string>& words, const Json& graine, co
   return {{"commande", words}, {"graine", graine}, {"code", 0}, {"sortie", answer}};
 }
 
-void record_command(const fs::path& data_folder, const Json& entry, bool new_tree) {
-  if (new_tree) {
-    std::error_code ec;
-    fs::remove_all(data_folder / kLoadedCopies, ec);
+std::int64_t record_command(Database& db, const Json& entry, bool new_tree) {
+  Transaction tx(db);
+  if (new_tree) db.exec("delete from journal");
+  const std::int64_t number = value_int(db.scalar("select coalesce(max(Numero), 0) + 1 from journal"));
+  db.exec("insert into journal (Numero, Entree) values (?, ?)", {Value{number}, Value{entry.dump()}});
+  tx.commit();
+  return number;
+}
+
+void migrate_journal_file(Database& db, const fs::path& data_folder) {
+  const fs::path file = journal_file(data_folder);
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(file, ec);
+  if (!fs::exists(st)) return;
+  if (fs::is_directory(st))
+    throw UserError(
+        "data/journal.jsonl est un dossier et non le journal des commandes : retirez-le pour que "
+        "le programme démarre");
+  // Read once: when the store holds entries, the file is what a run killed
+  // before removing it left.
+  if (value_int(db.scalar("select count(*) from journal")) == 0) {
+    Transaction tx(db);
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    std::int64_t number = 0;
+    while (std::getline(in, line)) {
+      Json entry = Json::parse(line, nullptr, false);
+      // A line cut by a crash ends the readable part.
+      if (!entry.is_object()) break;
+      db.exec("insert into journal (Numero, Entree) values (?, ?)", {Value{++number}, Value{entry.dump()}});
+    }
+    tx.commit();
   }
-  std::ofstream out(journal_file(data_folder),
-                    std::ios::binary | (new_tree ? std::ios::trunc : std::ios::app));
-  out << entry.dump() << "\n";
-  if (!out.flush()) throw UserError("Écriture impossible : " + journal_file(data_folder).string());
+  fs::remove(file, ec);
+  if (ec) throw UserError("data/journal.jsonl ne peut pas être retiré (" + french_errno(ec.value()) + ")");
 }
 
 bool loads_structure(const std::vector<std::string>& words) {
@@ -96,8 +131,8 @@ std::vector<std::string> copy_regular_files(const fs::path& from, const fs::path
   return names;
 }
 
-void keep_loaded_folder(const fs::path& data_folder, const fs::path& loaded) {
-  const std::size_t entry = read_journal(data_folder).size();
+void keep_loaded_folder(Database& db, const fs::path& data_folder, const fs::path& loaded) {
+  const std::int64_t entry = value_int(db.scalar("select count(*) from journal"));
   copy_regular_files(loaded, data_folder / kLoadedCopies / std::to_string(entry));
 }
 

@@ -1,9 +1,9 @@
 // The journal of a program folder: the runner commands that changed it since
-// its tree was generated, each with its seed and its answer, kept in
-// data/journal.jsonl. The runner appends to it after every command that
-// succeeded; a campaign's manifest starts from it, so that `rejouer` can
-// rebuild the folder from nothing. One JSON object per line, so an entry is
-// appended without reading the others.
+// its tree was generated, each with its seed and its answer, kept as the rows
+// of the store's table journal and written in the same commit as the tables
+// the command changed. A campaign's manifest starts from it, so that
+// `rejouer` can rebuild the folder from nothing. Earlier versions kept it in
+// data/journal.jsonl, which a writer's start moves into the store once.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "experiments/manifest.h"
 
 namespace taviron {
+class Database;
 struct CampaignOutcome;
 class RandomSource;
 }  // namespace taviron
@@ -33,16 +34,26 @@ Json draws_json(const RandomSource& random);
 
 // The entries of the journal, oldest first ({"commande": [words], "graine":
 // N, "horloge" or "aucune", "code": 0, "sortie": text}); an empty list when
-// there is none; a line that cannot be read (cut by a crash) ends the list.
+// there is none; a row that is not an entry ends the list.
+Json read_journal(Database& db);
+// The same from the store of a program folder's data folder, opened
+// read-only (a finished child runner's home); empty when it has none.
 Json read_journal(const std::filesystem::path& data_folder);
 
 // One journal entry; graine as draws_json gives it.
 Json journal_entry(const std::vector<std::string>& words, const Json& graine, const std::string& answer);
 
-// Appends the entry as one line; a command that makes a new tree
-// (`structure`, `charger structure`) starts the journal again. Throws
-// UserError when it cannot be written.
-void record_command(const std::filesystem::path& data_folder, const Json& entry, bool new_tree);
+// Adds the entry after the others, inside the caller's transaction when one
+// is open; a command that makes a new tree (`structure`, `new_tree`) starts
+// the journal again (the runner removes data/chargement once that commit is
+// done). Returns the entry's number. Throws StoreError.
+std::int64_t record_command(Database& db, const Json& entry, bool new_tree);
+
+// Once, by a writer at start-up: the entries of data/journal.jsonl (up to a
+// line cut by a crash) become rows, unless the store already holds some,
+// then the file is removed. Throws UserError when it is a folder or cannot
+// be removed.
+void migrate_journal_file(Database& db, const std::filesystem::path& data_folder);
 
 // The folder of the copies of what `charger structure` commands loaded:
 // data/chargement/<k> holds the save folder that the journal's entry k (0
@@ -53,8 +64,11 @@ inline constexpr const char* kLoadedCopies = "chargement";
 
 // Keeps a copy of the regular files of the folder a `charger structure`
 // loaded (a link is not followed), for the journal entry about to be
-// appended. Throws UserError or filesystem_error when it cannot be written.
-void keep_loaded_folder(const std::filesystem::path& data_folder, const std::filesystem::path& loaded);
+// appended to the store's journal (called inside the load's commit, before
+// record_command). Throws UserError or filesystem_error when it cannot be
+// written.
+void keep_loaded_folder(Database& db, const std::filesystem::path& data_folder,
+                        const std::filesystem::path& loaded);
 
 // Whether the words are a `charger structure` command.
 bool loads_structure(const std::vector<std::string>& words);

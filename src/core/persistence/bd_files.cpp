@@ -4,7 +4,9 @@
 #include "persistence/saved_tables.h"
 #include "persistence/table_files.h"
 #include "store/bd_p.h"
+#include "store/database.h"
 #include "store/errors.h"
+#include "store/fault_points.h"
 
 namespace fs = std::filesystem;
 
@@ -69,9 +71,18 @@ void SaveSet::copy(const std::string& table, const fs::path& source, const fs::p
   }
 }
 
-void SaveSet::commit(const std::string& what) {
+void SaveSet::commit(const std::string& what) { commit(what, fs::path(bd_.ctx.save_dir)); }
+
+void SaveSet::commit(const std::string& what, const fs::path& save_dir) {
   if (failed_.empty()) {
-    set_.commit();
+    // The files, save_dir and the runner's record of the command: one commit.
+    Database& db = bd_.db();
+    Transaction tx(db);
+    set_.prepare(db);
+    write_bookkeeping(bd_, save_dir);
+    tx.commit();
+    fault_point("apres-commit");
+    set_.finish();
     return;
   }
   std::string files;

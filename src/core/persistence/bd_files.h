@@ -46,10 +46,13 @@ class SaveSet {
   // leaves the set whole: the target is then left as it is.
   void copy(const std::string& table, const std::filesystem::path& source,
             const std::filesystem::path& target, const std::string& message, bool optional);
-  // Writes the set when every file was staged. Otherwise writes nothing and
-  // throws UserError: `what` (as "Structure non sauvegardée"), the files not
-  // written and the folder they were for.
+  // Writes the set when every file was staged, bound to a store commit that
+  // also writes the bookkeeping (write_bookkeeping: `save_dir`, by default
+  // the current one, and the runner's pending record). Otherwise writes
+  // nothing and throws UserError: `what` (as "Structure non sauvegardée"),
+  // the files not written and the folder they were for.
   void commit(const std::string& what);
+  void commit(const std::string& what, const std::filesystem::path& save_dir);
 
  private:
   Tbd& bd_;

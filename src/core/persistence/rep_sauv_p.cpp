@@ -75,9 +75,9 @@ bool Trep_sauv_f::ok(const fs::path& folder) {
   SaveSet set(bd_);
   stage_structure(bd_, set, folder);
   if (bd_.ctx.save_mode == SaveMode::results) stage_requetes(set, folder);
-  set.commit(bd_.ctx.save_mode == SaveMode::results ? "Sauvegarde non faite" : "Structure non sauvegardée");
+  set.commit(bd_.ctx.save_mode == SaveMode::results ? "Sauvegarde non faite" : "Structure non sauvegardée",
+             folder);
   bd_.ctx.save_dir = folder_text(folder);
-  remember_save_dir(bd_);
   return true;
 }
 

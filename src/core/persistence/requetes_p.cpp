@@ -8,6 +8,7 @@
 #include "persistence/table_files.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
+#include "store/fault_points.h"
 #include "store/schema.h"
 
 namespace fs = std::filesystem;
@@ -27,11 +28,10 @@ void copie_requetes(Tbd& bd) {
 
 namespace {
 
-// The file itself when it lies in the program folder once its links are
-// resolved; UserError otherwise (a link that leads out is not read).
+// The file itself when it lies below sauv/ through no link; UserError
+// otherwise (a link is not followed, wherever it leads).
 const fs::path& confined_file(const Tbd& bd, const fs::path& file) {
-  if (!relative_inside(bd.program_folder(), file))
-    throw UserError(shown_path(bd, file) + " : lien qui mène hors du dossier du programme, refusé");
+  if (std::string fault = save_file_fault(bd, file); !fault.empty()) throw UserError(fault);
   return file;
 }
 
@@ -70,7 +70,8 @@ RequeteLoad charger_requete(Tbd& bd, const fs::path& chosen) {
   for (const auto& part : chosen.relative_path())
     if (part == ".." || part == ".") return RequeteLoad::outside_save_dir;
   fs::path save_dir(bd.ctx.save_dir);
-  auto rel = relative_inside(save_dir, chosen);
+  // Compared by name: a link below save_dir is refused by name further on.
+  auto rel = lexically_inside(save_dir, chosen);
   if (!rel || *rel == "." || rel->has_parent_path()) return RequeteLoad::outside_save_dir;
 
   // "interrog_1.db/" names a folder, not the file.
@@ -126,8 +127,10 @@ RequeteLoad charger_requete(Tbd& bd, const fs::path& chosen) {
               " from interrog where Debut <= ?",
           {first, first + last});
   bd.rebuild_nb_donne();
+  write_bookkeeping(bd, save_dir);
   files.prepare(db);
   tx.commit();
+  fault_point("apres-commit");
   files.finish();
   return RequeteLoad::loaded;
 }

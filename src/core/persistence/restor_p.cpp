@@ -8,6 +8,7 @@
 #include "persistence/saved_tables.h"
 #include "store/bd_p.h"
 #include "store/errors.h"
+#include "store/fault_points.h"
 #include "store/schema.h"
 
 namespace fs = std::filesystem;
@@ -51,8 +52,7 @@ struct LoadPlan {
 }
 
 SavedTable read_checked(Tbd& bd, const FolderFile& f, const fs::path& file) {
-  if (!relative_inside(bd.program_folder(), file))
-    refuse_load(bd, f.message, shown_path(bd, file) + " : lien qui mène hors du dossier du programme");
+  if (std::string fault = save_file_fault(bd, file); !fault.empty()) refuse_load(bd, f.message, fault);
   try {
     return read_saved_table(f.table, file, shown_path(bd, file));
   } catch (const UserError& e) {
@@ -130,8 +130,11 @@ void charger_dossier(Tbd& bd, const fs::path& folder) {
   for (const auto& t : plan.tables) replace_table(db, t);
   ensure_entete_row(db);
   bd.rebuild_nb_donne();
+  // The folder becomes save_dir in the same commit as the tables it gave.
+  write_bookkeeping(bd, folder);
   files.prepare(db);
   tx.commit();
+  fault_point("apres-commit");
   files.finish();
 }
 
@@ -158,7 +161,6 @@ bool Trestor_f::ok(const fs::path& folder) {
   if (!fs::is_directory(folder, ec)) return false;
   charger_dossier(bd_, folder);
   bd_.ctx.save_dir = folder_text(folder);
-  remember_save_dir(bd_);
   bd_.load_settings();
   bd_.ctx.data_size_mb = bd_.stored_data_size();
   return true;

@@ -252,7 +252,7 @@ SavedTable read_saved_table(std::string_view table, const fs::path& file, const 
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) throw UserError(shown + " : fichier introuvable");
   try {
-    auto copy = Database::open(file, OpenMode::ReadOnly);
+    auto copy = Database::open(file, OpenMode::ReadCopy);
     copy->exec("PRAGMA trusted_schema=OFF; PRAGMA query_only=1;");
     std::string name;
     {

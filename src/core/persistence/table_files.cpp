@@ -21,7 +21,7 @@ std::unique_ptr<Database> open_copy(const fs::path& file) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) throw StoreError("Fichier introuvable : " + file.filename().string());
   try {
-    auto copy = Database::open(file, OpenMode::ReadOnly);
+    auto copy = Database::open(file, OpenMode::ReadCopy);
     copy->scalar("select count(*) from sqlite_master");
     return copy;
   } catch (const StoreError& e) {

@@ -97,7 +97,7 @@ Form form_of(ScenarioSelection selection, int simul) {
 std::vector<Value> file_averages(const fs::path& file, const std::string& sql, int seuil) {
   try {
     check_table_file("interrog", file);
-    auto copy = Database::open(file, OpenMode::ReadOnly);
+    auto copy = Database::open(file, OpenMode::ReadCopy);
     Statement st = copy->prepare(sql);
     if (sql.find(":s") != std::string::npos) st.bind(":s", Value{std::int64_t{seuil}});
     std::vector<Value> row;

@@ -163,9 +163,18 @@ bool Statement::column_is_null(int i) const { return sqlite3_column_type(stmt_, 
 std::unique_ptr<Database> Database::open(const std::filesystem::path& file, OpenMode mode) {
   sqlite3* db = nullptr;
   // One connection is used by one thread at a time: no per-call mutex.
+  const bool read_only = mode == OpenMode::ReadOnly || mode == OpenMode::ReadCopy;
   int flags =
-      (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-      SQLITE_OPEN_NOMUTEX;
+      (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+  // The engine's side files a read of a write-ahead-log copy may leave.
+  std::vector<std::filesystem::path> leftovers;
+  if (mode == OpenMode::ReadCopy)
+    for (const char* side : {"-wal", "-shm"}) {
+      std::filesystem::path p = file;
+      p += side;
+      std::error_code ec;
+      if (!std::filesystem::exists(std::filesystem::symlink_status(p, ec))) leftovers.push_back(p);
+    }
   int rc = sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : "sqlite3_open";
@@ -174,6 +183,7 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
     throw_store(extended, msg, file);
   }
   std::unique_ptr<Database> d(new Database(db, file));
+  d->leftovers_ = std::move(leftovers);
   sqlite3_busy_timeout(db, 2000);
   // A 32 MB page cache. Temporary b-trees, sorts and statement journals go to
   // temporary files past a small size: kept in memory, a whole-table update
@@ -194,7 +204,15 @@ std::unique_ptr<Database> Database::open_memory() {
   return std::unique_ptr<Database>(new Database(db, {}));
 }
 
-Database::~Database() { sqlite3_close_v2(db_); }
+Database::~Database() {
+  sqlite3_close_v2(db_);
+  for (const auto& p : leftovers_) {
+    std::error_code ec;
+    // A log that holds pages is not ours to drop; an empty one and the index are.
+    if (p.string().ends_with("-wal") && std::filesystem::file_size(p, ec) != 0 && !ec) continue;
+    std::filesystem::remove(p, ec);
+  }
+}
 
 void Database::fail(std::string_view what) const {
   std::string engine = sqlite3_errmsg(db_);

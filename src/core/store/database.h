@@ -56,8 +56,11 @@ class Statement {
 };
 
 // How a database file is opened: the live store (write-ahead log), a plain
-// single file such as a saved copy (rollback journal), or read-only.
-enum class OpenMode { Store, Plain, ReadOnly };
+// single file such as a saved copy (rollback journal), read-only, or a
+// saved copy read: read-only, and the "-wal" and "-shm" files the engine
+// makes beside a file in write-ahead-log mode removed again at close (when
+// they were not there before and the log stayed empty).
+enum class OpenMode { Store, Plain, ReadOnly, ReadCopy };
 
 class Database {
  public:
@@ -90,6 +93,7 @@ class Database {
   Database(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
   sqlite3* db_;
   std::filesystem::path file_;
+  std::vector<std::filesystem::path> leftovers_;  // ReadCopy: what close removes
 };
 
 // A transaction that rolls back unless committed; nests through savepoints,

@@ -71,6 +71,10 @@ const std::vector<MigrationStep>& migration_steps() {
       {1, "les tables telles qu'avant le numéro de version", {}, {}},
       {2, "nb_donne_etat : nb_donne tenu pour à jour tant que demande n'a pas changé", {}, {"nb_donne_etat"}},
       {3, "la colonne de résultats Repopt (l'optimum des petits arbres)", {{"", "Repopt"}}, {}},
+      {4,
+       "le dossier de sauvegarde courant et le journal des commandes, dans la base",
+       {},
+       {"dossier_sauv", "journal"}},
   };
   return steps;
 }

@@ -2,9 +2,12 @@
 // values. One instance lives in Tbd for the whole run.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace taviron {
+
+class Database;
 
 // What the save-folder dialog saves: a structure under sauv/struct, or a
 // run's results under sauv/result/<protocol> with the request files.
@@ -20,6 +23,12 @@ struct RunContext {
   int seuil_cousins = 0;         // cousins threshold of the common parent
   bool building_levels = false;  // the level table is being rebuilt
   std::string move_source;       // Ordre of the node whose replica moves
+  // What the runner records of the command being run (its journal entry),
+  // for the command's own commit to write with its tables when the command
+  // commits outside the runner's transaction (saves and loads), given the
+  // save folder that commit records; emptied by the commit that writes it.
+  // Empty when nothing waits.
+  std::function<void(Database&, const std::string& save_dir)> pending_record;
 };
 
 }  // namespace taviron

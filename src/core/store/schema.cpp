@@ -81,6 +81,11 @@ std::vector<TableDef> make_tables() {
   t.push_back({"nb_donne_etat", {si("A_jour")}, {}});
   t.push_back({"demande_sauv", request_columns(false), {}});
   t.push_back({"interrog_sauv", request_columns(true), {}});
+  // The program's bookkeeping, committed with the tables it describes: the
+  // current save folder (relative to sauv/, one row) and the journal of the
+  // runner's commands (one JSON entry per row, in order).
+  t.push_back({"dossier_sauv", {tx("Dossier", 0, true)}, {}});
+  t.push_back({"journal", {in("Numero"), tx("Entree", 0, true)}, {"Numero"}});
   // Columns added since the first recorded version may be missing from copies written before.
   for (TableDef& table : t)
     for (ColumnDef& c : table.columns)

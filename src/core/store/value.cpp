@@ -56,14 +56,9 @@ bool value_bool(const Value& v) {
 }
 
 std::optional<int> parse_int(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   if (text.empty()) return std::nullopt;
-  bool negative = false;
-  if (text.front() == '+' || text.front() == '-') {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
+  const bool negative = text.front() == '-';
+  if (negative) text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   long long n = 0;
   for (char c : text) {
@@ -77,10 +72,8 @@ std::optional<int> parse_int(std::string_view text) {
 }
 
 std::optional<double> parse_decimal(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   std::string plain(text);
-  std::size_t start = !plain.empty() && (plain[0] == '+' || plain[0] == '-') ? 1 : 0;
+  std::size_t start = !plain.empty() && plain[0] == '-' ? 1 : 0;
   bool separator = false;
   std::size_t digits_before = 0, digits_after = 0;
   for (std::size_t i = start; i < plain.size(); ++i) {
@@ -95,7 +88,6 @@ std::optional<double> parse_decimal(std::string_view text) {
     }
   }
   if (digits_before == 0 || (separator && digits_after == 0)) return std::nullopt;
-  if (plain[0] == '+') plain.erase(0, 1);
   double d = 0;
   auto [p, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), d);
   if (ec != std::errc() || p != plain.data() + plain.size()) return std::nullopt;

@@ -23,12 +23,13 @@ double value_float(const Value& v);
 // Boolean form: non-zero numbers and "true"/"1" texts are true.
 bool value_bool(const Value& v);
 
-// Parses a whole decimal number ("007", "-3", "+4"), surrounding blanks allowed.
-// Returns nothing for anything else (empty, "1.5", "x", overflow of 32 bits).
+// Parses a whole decimal number ("007", "-3"): digits with an optional
+// leading minus, nothing around them. Returns nothing for anything else
+// (empty, " 4", "4 ", "+4", "1.5", "x", overflow of 32 bits), as seeds.
 std::optional<int> parse_int(std::string_view text);
 // Parses a decimal number written with digits, at most one decimal point or
-// comma and an optional sign ("1.5", "0,8", "2"), surrounding blanks allowed.
-// Returns nothing for anything else ("1e3", "1.", "inf", "").
+// comma and an optional leading minus ("1.5", "0,8", "-2"), nothing around
+// them. Returns nothing for anything else ("1e3", "1.", "+2", " 2", "inf", "").
 std::optional<double> parse_decimal(std::string_view text);
 
 // ASCII lower-case copy, and case-insensitive equality, for identifiers
