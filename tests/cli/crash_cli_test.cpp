@@ -144,7 +144,7 @@ TEST(CrashCli, KilledCommandsLeaveTheOldOrTheNewStore) {
 
   std::mt19937 random(20261220);
   Figures figures;
-  const int kills = 10;
+  const int kills = kills_for_mode(10, 100);
   const std::vector<std::vector<std::string>> on_strategies = {
       {"requetes", "--moyenne", "50"},
       {"parametres", "--seuil", "12", "--latence"},

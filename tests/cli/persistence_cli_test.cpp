@@ -30,7 +30,7 @@ void write_scenario(const fs::path& home) {
     db.exec("insert into demande (Debut, RW, Client, Dt) values (?, '0', ?, ?)",
             {std::int64_t{t}, std::string(clients[t % 3]), std::string(t < 3 ? "1" : "2")});
   for (int t = 6; t < 18; ++t)
-    db.exec("insert into interrog (Debut, RW, Client, Dt, Pot) values (?, ?, ?, ?, 'N')",
+    db.exec("insert into interrog (Debut, RW, Client, Dt, Pot) values (?, ?, ?, ?, '0')",
             {std::int64_t{t}, std::string(t % 4 == 0 ? "1" : "0"), std::string(clients[t % 3]),
              std::string(t % 6 < 3 ? "1" : "2")});
   fs::path dir = home / "sauv" / "struct" / "12";

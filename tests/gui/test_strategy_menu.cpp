@@ -310,18 +310,26 @@ class StrategyMenuTest : public QObject {
       ScriptedDialogs dialogs;
       Fixture f;
       Tbd& bd = *f.w.bd();
-      // Every client's own link is on every path it reads through.
-      bd.db().exec("update distrib set Bande=0 where substr(Noeud,1,1)='4'");
       f.save_placements();
+      // Every client's own link is on every path it reads through.
+      const char* cut = "update distrib set Bande=0 where substr(Noeud,1,1)='4'";
+      bd.db().exec(cut);
+      // A saved placement with such a link is refused by its load ("db"): the
+      // placement run then prices the tree in place, which fails the same way.
+      const bool placement_run = std::string(action) == "Plac_1" || std::string(action) == "Plac_2";
+      if (placement_run)
+        for (const char* file : {"distrib_4.db", "distrib_5.db"})
+          Database::open(std::filesystem::path(bd.ctx.save_dir) / file, OpenMode::Plain)->exec(cut);
       const QStringList before = interrog_rows(bd);
       const QStringList placement = replica_rows(bd);
       const QStringList demande =
           rows(bd, "demande", "Debut, RW, Client, Dt, Repanc, Repale, Repale2", "Debut, RW, Client");
       f.trigger(action);
-      QVERIFY2(dialogs.messages.size() == 1, action);
-      QVERIFY2(dialogs.messages[0].startsWith(
+      QVERIFY2(dialogs.messages.size() == (placement_run ? 2 : 1), action);
+      if (placement_run) QCOMPARE(dialogs.messages.front(), QStringLiteral("db"));
+      QVERIFY2(dialogs.messages.back().startsWith(
                    QString::fromUtf8("Division par zéro : la bande passante du lien du noeud 4")),
-               qPrintable(dialogs.messages[0]));
+               qPrintable(dialogs.messages.back()));
       QVERIFY2(interrog_rows(bd) == before, action);
       QVERIFY2(replica_rows(bd) == placement, action);
       QVERIFY2(rows(bd, "demande", "Debut, RW, Client, Dt, Repanc, Repale, Repale2", "Debut, RW, Client") ==

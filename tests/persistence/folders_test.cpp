@@ -79,10 +79,14 @@ TEST_F(FoldersTest, SavedCopiesAreSingleTableFilesNamedAfterTheirTable) {
 }
 
 TEST_F(FoldersTest, FolderWithSimulOneAlsoRestoresTheFixedPlacements) {
-  write_tree(db(), kTreeA, 2);
+  // Two placements of the same tree (a load refuses those of another tree).
+  std::vector<TreeNode> other_replicas = kTreeA;
+  other_replicas[0].d = {-1, -1, -1, -1};
+  other_replicas[4].d = {0, 0, -1, -1};
+  write_tree(db(), other_replicas, 2);
   auto placement1 = rows(db(), "distrib");
   enreg(bd(), "_4");
-  write_tree(db(), kTreeB, 1);
+  write_tree(db(), kTreeA, 2);
   auto placement2 = rows(db(), "distrib");
   enreg(bd(), "_5");
   bd().settings.Simul = 1;

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 namespace taviron::test {
 namespace {
 
-const std::vector<TreeNode> kTree = {{"01", "01", 100, {0, -1, -1, -1}},
+// Items 1 and 2 have a replica: the workload below asks for both.
+const std::vector<TreeNode> kTree = {{"01", "01", 100, {0, 0, -1, -1}},
                                      {"11", "01", 50},
                                      {"12", "01", 40},
                                      {"21", "11", 10},
@@ -201,6 +202,51 @@ TEST_F(HostileSavesTest, DamagedFileIsRefusedWithItsRowAndReasonAndNothingChange
       {"damaged placement",
        [](auto& t) { std::ofstream(t.folder / "distrib_5.db", std::ios::trunc) << "SQLite format 3"; },
        "distrib_5.db", ""},
+      // Fields a load accepts only within the ranges the program itself keeps.
+      {"bandwidth 0 (a division by zero in every path cost)",
+       [](auto& t) { t.alter("distrib.db", "update distrib set Bande=0 where Ordre=3"); },
+       "distrib.db, ligne 3", "Bande vaut 0 : elle doit être supérieure à 0"},
+      {"bandwidth empty",
+       [](auto& t) { t.alter("distrib.db", "update distrib set Bande=null where Ordre=5"); },
+       "distrib.db, ligne 5", "elle doit être supérieure à 0"},
+      {"negative bandwidth",
+       [](auto& t) { t.alter("distrib.db", "update distrib set Bande=-40 where Ordre=2"); },
+       "distrib.db, ligne 2", "Bande vaut -40"},
+      {"replica state -7", [](auto& t) { t.alter("distrib.db", "update distrib set D2=-7 where Ordre=4"); },
+       "distrib.db, ligne 4", "D2 vaut -7"},
+      {"negative client cost",
+       [](auto& t) { t.alter("distrib.db", "update distrib set Transfert=-0.5 where Ordre=6"); },
+       "distrib.db, ligne 6", "Transfert vaut"},
+      {"infinite write cost",
+       [](auto& t) { t.alter("distrib.db", "update distrib set Maj=9e999 where Ordre=6"); },
+       "distrib.db, ligne 6", "Maj vaut"},
+      {"negative response time",
+       [](auto& t) { t.alter("interrog.db", "update interrog set Rep=-2.5 where Debut=4"); },
+       "interrog.db, ligne 2", "Rep vaut"},
+      {"negative time of a strategy",
+       [](auto& t) { t.alter("demande.db", "update demande set Repcas=-1 where Debut=0"); },
+       "demande.db, ligne 1", "Repcas vaut"},
+      {"Pot mark 7", [](auto& t) { t.alter("interrog.db", "update interrog set Pot='7' where Debut=5"); },
+       "interrog.db, ligne 3", "la marque Pot vaut « 7 » au lieu de 0 ou 1"},
+      {"negative start time",
+       [](auto& t) { t.alter("demande.db", "update demande set Debut=-1 where Debut=2"); },
+       "demande.db, ligne 3", "Debut vaut -1"},
+      {"negative threshold", [](auto& t) { t.alter("entete.db", "update entete set Seuil=-5"); },
+       "entete.db, ligne 1", "Seuil vaut -5, hors de 0 à 32767"},
+      {"reads to change below 0", [](auto& t) { t.alter("entete.db", "update entete set Nb_ecr=-2"); },
+       "entete.db, ligne 1", "Nb_ecr vaut -2"},
+      {"more replicas than nodes on a level",
+       [](auto& t) { t.alter("niveau.db", "update niveau set Nb_repliq1=5 where Niveau=1"); },
+       "niveau.db, ligne 2", "Nb_repliq1 vaut 5, hors de 0 à 2"},
+      {"level count that is not the tree's",
+       [](auto& t) { t.alter("niveau.db", "update niveau set Nb_noeud=4 where Niveau=1"); },
+       "niveau.db, ligne 2", "le niveau 1 annonce 4 noeuds et l'arbre sauv/result/rowa/1/distrib.db en a 2"},
+      {"placement of another tree",
+       [](auto& t) { t.alter("distrib_4.db", "delete from distrib where Noeud='23'"); }, "distrib_4.db",
+       "ce placement n'est pas celui de l'arbre chargé (le noeud 23"},
+      {"placement without a replica of a requested item",
+       [](auto& t) { t.alter("distrib_5.db", "update distrib set D2=-1"); }, "distrib_5.db",
+       "aucune réplique de la donnée 2, que la charge demande"},
       {"link to a file outside the home",
        [](auto& t) {
          fs::path outside = t.outside_file();
@@ -289,6 +335,25 @@ TEST_F(HostileSavesTest, HostileScenarioIsRefusedInFrenchAndNotCopiedIntoData) {
     EXPECT_TRUE(before == snapshot());
     EXPECT_FALSE(fs::exists(bd().data_folder() / name));
   }
+}
+
+// A scenario file with the table and no request has nothing to replay: it
+// would leave an empty sequence and a workload cut to nothing.
+TEST_F(HostileSavesTest, EmptyScenarioFileIsRefused) {
+  write_tree(db(), kTree, 2);
+  bd().ctx.save_dir = folder.string();
+  save_table_file(db(), "interrog", folder / "interrog_5.db");
+  alter("interrog_5.db", "delete from interrog");
+  db().exec("insert into interrog (Debut, RW, Client, Dt, Pot) values (3, '0', '21', '1', '0')");
+  Snapshot before = snapshot();
+  ui.messages.clear();
+  EXPECT_EQ(RequeteLoad::invalid_file, charger_requete(bd(), folder / "interrog_5.db"));
+  ASSERT_EQ(1u, ui.messages.size());
+  EXPECT_EQ(
+      "Chargement de interrog_5.db impossible : sauv/result/rowa/1/interrog_5.db : le scénario ne contient "
+      "aucune requête",
+      ui.messages[0]);
+  EXPECT_TRUE(before == snapshot());
 }
 
 TEST_F(HostileSavesTest, DamagedWorkloadBesideTheScenarioRefusesTheWholeLoad) {

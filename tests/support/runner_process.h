@@ -19,6 +19,15 @@ pid_t spawn_runner(const std::vector<std::string>& words);
 // Waits for the child `pid`: its exit code, or -1 when it did not exit (killed).
 int wait_exit_code(pid_t pid);
 
+// Kills the child `pid` and every process it started (the child leads its
+// own process group), then waits until none of them is left.
+void kill_group(pid_t pid);
+
+// The suite's long mode, switched on by TAVIRON_ESSAIS_LONGS=1 in the
+// environment: the crash tests then kill each command `long_count` times
+// instead of `count`.
+int kills_for_mode(int count, int long_count);
+
 // Replaces the folder `to` with a recursive copy of `from`.
 void copy_home(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -95,6 +95,9 @@ RequeteLoad charger_requete(Tbd& bd, const fs::path& chosen) {
   const fs::path demande_file = save_dir / "demande.db";
   try {
     scenario = read_saved_table("interrog", confined_file(bd, source), shown_path(bd, source));
+    // A campaign's scenario always holds the requests it replayed.
+    if (scenario.rows.empty())
+      throw UserError(shown_path(bd, source) + " : le scénario ne contient aucune requête");
     if (fs::exists(fs::symlink_status(demande_file, ec)))
       demande = read_saved_table("demande", confined_file(bd, demande_file), shown_path(bd, demande_file));
     const TreeNodes tree = tree_of_store(db);

@@ -1,6 +1,7 @@
 #include "persistence/restor_p.h"
 
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "persistence/file_sets.h"
@@ -45,6 +46,33 @@ struct LoadPlan {
     return nullptr;
   }
 };
+
+// A fixed placement is a placement of the tree the load leaves (the same
+// nodes), holding a replica of every item the workload asks for: the static
+// run prices it unchanged.
+void check_placement(const SavedTable& rows, const TreeNodes& tree, const std::set<std::string>& items) {
+  const TreeNodes placed = check_tree(rows, nullptr);
+  if (placed.nodes != tree.nodes) {
+    std::string odd;
+    for (const auto& n : placed.nodes)
+      if (!tree.has(n)) odd = n;
+    for (const auto& n : tree.nodes)
+      if (!placed.has(n)) odd = n;
+    throw UserError(rows.shown + " : ce placement n'est pas celui de l'arbre chargé (le noeud " + odd +
+                    " n'est que dans l'un des deux)");
+  }
+  for (const std::string& item : items) {
+    const std::string column = replica_column(item);
+    bool held = false;
+    for (std::size_t i = 0; i < rows.rows.size() && !held; ++i) {
+      const Value& v = field(rows, i, column);
+      held = !is_null(v) && std::get<std::int64_t>(v) >= 0;
+    }
+    if (!held)
+      throw UserError(rows.shown + " : aucune réplique de la donnée " + item +
+                      ", que la charge demande : ce placement ne peut pas être simulé");
+  }
+}
 
 [[noreturn]] void refuse_load(Tbd& bd, const char* message, const std::string& why) {
   bd.ui().message(message);
@@ -91,6 +119,15 @@ LoadPlan plan_load(Tbd& bd, const fs::path& dir) {
     refuse_load(bd, distrib ? "db" : "fichier requete innexistant", e.what());
   }
 
+  // The items the workload the load leaves asks for.
+  std::set<std::string> items;
+  if (const SavedTable* demande = plan.find("demande")) {
+    for (std::size_t i = 0; i < demande->rows.size(); ++i)
+      items.insert(std::get<std::string>(field(*demande, i, "Dt")));
+  } else {
+    for (const auto& item : bd.data_items()) items.insert(item);
+  }
+
   // The fixed placements follow the Simul the load leaves.
   std::int64_t simul = bd.settings.Simul;
   if (const SavedTable* entete = plan.find("entete"))
@@ -105,7 +142,7 @@ LoadPlan plan_load(Tbd& bd, const fs::path& dir) {
       const FolderFile f{"distrib", name, "db"};
       SavedTable rows = read_checked(bd, f, file);
       try {
-        check_tree(rows, nullptr);
+        check_placement(rows, tree, items);
       } catch (const UserError& e) {
         refuse_load(bd, "db", e.what());
       }

@@ -1,6 +1,7 @@
 #include "persistence/saved_tables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -9,6 +10,7 @@
 #include "store/errors.h"
 #include "store/option_table.h"
 #include "store/schema.h"
+#include "store/strategy_table.h"
 
 namespace fs = std::filesystem;
 
@@ -131,23 +133,56 @@ void check_row_rules(const TableDef& def, const std::vector<Value>& r, std::size
                  " à " + std::to_string(hi));
   };
 
+  // A time or cost the program computes: empty, or a finite number >= 0.
+  auto need_time = [&](std::string_view c) {
+    const Value& v = at(c);
+    if (is_null(v)) return;
+    const double d = value_float(v);
+    if (!std::isfinite(d) || d < 0)
+      refuse(shown, row,
+             "le champ " + std::string(c) + " vaut " + shown_value(v) +
+                 " : un temps de réponse ou un coût est vide ou positif ou nul");
+  };
+  // A replica state: empty, -1 (none) or a holder (0 or more).
+  auto need_state = [&](std::string_view c) {
+    if (!is_null(at(c)) && int_of(at(c)) < -1)
+      refuse(shown, row,
+             "le champ " + std::string(c) + " vaut " + std::to_string(int_of(at(c))) +
+                 " : un état de réplique vaut -1 (aucune) ou 0 et plus (réplique)");
+  };
+
   if (def.name == "distrib") {
     need_node("Noeud", true);
     need_node("Pere", true);
+    // Every path cost divides the data size by a link's bandwidth.
+    const Value& bande = at("Bande");
+    if (is_null(bande) || int_of(bande) < 1)
+      refuse(shown, row,
+             "la bande passante Bande vaut " +
+                 (is_null(bande) ? std::string("« »") : std::to_string(int_of(bande))) +
+                 " : elle doit être supérieure à 0");
+    for (const char* c : {"D1", "D2", "D3", "D4", "D1s"}) need_state(c);
+    for (const char* c : {"Maj", "Transfert", "Attente"}) need_time(c);
   } else if (def.name == "niveau") {
     need_range("Niveau", 0, 9);
     need_range("Nb_noeud", 1, int_of(at("Niveau")) == 0 ? 1 : 99);
     const Value& repliq = at("Repliq");
     if (!is_null(repliq) && !is_one_of(repliq, {"", "O", "N"}))
       refuse(shown, row, "le champ Repliq vaut " + shown_value(repliq) + " au lieu de O ou N");
+    // A level holds at most as many replicas of an item as it has nodes.
     for (const char* c : {"Nb_repliq1", "Nb_repliq2", "Nb_repliq3", "Nb_repliq4"})
-      if (!is_null(at(c))) need_range(c, 0, 99);
+      if (!is_null(at(c))) need_range(c, 0, int_of(at("Nb_noeud")));
     if (!is_null(at("Taille"))) need_range("Taille", 1, std::numeric_limits<std::int32_t>::max());
   } else if (def.name == "demande" || def.name == "interrog") {
     need_range("Debut", 0, kSmallMax);
     need_rw("RW");
     need_node("Client", true);
     need_dt();
+    for (const char* c : {"Transfert", "Attente", "Maj", "Rep"}) need_time(c);
+    for (const std::string& c : result_columns())
+      if (is_column(def, c)) need_time(c);
+    if (def.name == "interrog" && !is_null(at("Pot")) && !is_one_of(at("Pot"), {"0", "1"}))
+      refuse(shown, row, "la marque Pot vaut " + shown_value(at("Pot")) + " au lieu de 0 ou 1");
   } else if (def.name == "client_pot") {
     need_range("Debut", 0, kSmallMax);
     need_rw("Rw");
@@ -316,6 +351,20 @@ TreeNodes check_tree(const SavedTable& distrib, const SavedTable* niveau) {
       refuse_row(
           distrib, i,
           "le noeud " + n + " est plus profond que le dernier niveau (" + std::to_string(last_level) + ")");
+  }
+  // The levels give each level's node count: the tree must have as many.
+  if (niveau && !niveau->rows.empty()) {
+    std::map<int, std::int64_t> counted;
+    for (const std::string& n : tree.nodes) ++counted[level_of(n)];
+    for (std::size_t i = 0; i < niveau->rows.size(); ++i) {
+      const int level = static_cast<int>(int_of(field(*niveau, i, "Niveau")));
+      const std::int64_t said = int_of(field(*niveau, i, "Nb_noeud"));
+      if (counted[level] != said)
+        throw UserError(niveau->shown + ", ligne " + std::to_string(i + 1) + " : le niveau " +
+                        std::to_string(level) + " annonce " + std::to_string(said) + " noeud" +
+                        (said > 1 ? "s" : "") + " et l'arbre " + distrib.shown + " en a " +
+                        std::to_string(counted[level]));
+    }
   }
   return tree;
 }

@@ -10,7 +10,6 @@ namespace taviron {
 
 namespace {
 
-constexpr int kSmallMin = -32768;
 constexpr int kSmallMax = 32767;
 // Nb_ecr as the parameters window and the campaign's own option bound it.
 constexpr const char* kMsgNbEcrRange =
@@ -21,7 +20,7 @@ using T = OptionType;
 std::vector<SettingDecl> make_settings() {
   using enum SettingType;
   return {
-      {"Seuil", SmallInt, 6, kSmallMin, kSmallMax, "Seuil", "seuil"},
+      {"Seuil", SmallInt, 6, 0, kSmallMax, "Seuil", "seuil"},
       {"Attente", Boolean, 0, 0, 1, "Latence", "latence"},
       {"Rowa", SmallInt, 0, 0, 1, "Cohérence", "coherence"},
       {"Pot", SmallInt, 0, -1, 1, "Ecriture \\  clients", "ecriture"},
