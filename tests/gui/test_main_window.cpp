@@ -158,6 +158,7 @@ class MainWindowTest : public QObject {
         {"Stratg_commun", "Père commun", "Simul_stratg"},
         {"Stratg_anc", "Meilleur &Ancêtre", "Simul_stratg"},
         {"Simul_brute", "Simulation Brute de l'état actuel (statique)", "Simulation"},
+        {"Simul_optimum", "Optimum (petits arbres)", "Simulation"},
         {"Simul_plac", "Simulation / placements fixes", "Simulation"},
         {"Plac_1", "Placement-1", "Simul_plac"},
         {"Plac_2", "Placement-2", "Simul_plac"},

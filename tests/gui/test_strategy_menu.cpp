@@ -21,7 +21,9 @@
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "strategies/commun_p.h"
+#include "strategies/optimum_search.h"
 #include "strategies/strategy_commands.h"
+#include "support/fixtures.h"
 #include "workload/param_repl_p.h"
 
 using namespace taviron;
@@ -193,6 +195,43 @@ class StrategyMenuTest : public QObject {
                  std::int64_t{0});
       }
     }
+  }
+
+  void optimum_fills_its_column_and_a_larger_tree_is_refused_unchanged() {
+    ScriptedDialogs dialogs;
+    Fixture f;
+    Tbd& bd = *f.w.bd();
+    // The generated four-level tree is above the limit: refused by the guard.
+    QVERIFY(count(bd, "select count(*) from distrib") > kOptimumMaxCandidates);
+    const QStringList before = rows(bd, "distrib", "Noeud, D1, D2, D3, D4, Dest", "Ordre");
+    const std::int64_t priced_before = count(bd, "select count(Repopt) from interrog");
+    f.trigger("Simul_optimum");
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY2(dialogs.messages[0].contains(QStringLiteral("au plus 24 nœuds")),
+             qPrintable(dialogs.messages[0]));
+    QCOMPARE(rows(bd, "distrib", "Noeud, D1, D2, D3, D4, Dest", "Ordre"), before);
+    QCOMPARE(count(bd, "select count(Repopt) from interrog"), priced_before);
+    dialogs.messages.clear();
+
+    // A tree of eight nodes with its own workload: every request priced.
+    test::write_tree(bd.db(),
+                     {{"21", "11"},
+                      {"22", "11"},
+                      {"23", "12"},
+                      {"24", "13"},
+                      {"11", "01"},
+                      {"12", "01"},
+                      {"13", "01"},
+                      {"01", "01"}},
+                     2);
+    guitest::distribute_requests(bd, "12");
+    const std::int64_t total = count(bd, "select count(*) from interrog");
+    QVERIFY(total > 0);
+    f.trigger("Simul_optimum");
+    QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("; ")));
+    QCOMPARE(count(bd, "select count(*) from interrog where Repopt=Rep"), total);
+    QVERIFY(count(bd, "select count(*) from distrib where D1>=0") > 0);
+    QVERIFY(view_shows_tables(f.w));
   }
 
   void common_parent_asks_until_the_answer_is_not_above_seuil() {
