@@ -55,18 +55,26 @@ class RuntimeFolder {
   fs::path folder_;
 };
 
+// A variable that is set and not empty.
+bool set_variable(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
 }  // namespace
 
+// The command line is read before Qt starts: --version, --help and the
+// refusals answer on a machine without a display, and an export picks its
+// platform first.
 int main(int argc, char** argv) {
   const RuntimeFolder runtime_folder;
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("TAVIRON"));
-  // Qt's own buttons and dialogs speak French too.
-  const QString french = taviron::gui::install_qt_french(app);
-  const fs::path executable_folder = fs::path(QCoreApplication::applicationDirPath().toStdString());
+  std::error_code exe_error;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", exe_error);
+  const fs::path executable_folder = exe_error ? fs::current_path() : exe.parent_path();
   std::optional<std::string> home_text;
   std::optional<std::uint64_t> seed;
-  QStringList args = QCoreApplication::arguments();
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   taviron::gui::ExportRequest exporter;
   bool exporting = false;
   bool export_options = false;
@@ -168,6 +176,20 @@ int main(int argc, char** argv) {
     std::cerr << taviron::user_message(e) << "\n";
     return 1;
   }
+  // Without a display an export draws off screen; the window needs one.
+  if (!set_variable("QT_QPA_PLATFORM") && !set_variable("DISPLAY") && !set_variable("WAYLAND_DISPLAY")) {
+    if (!exporting) {
+      std::cerr
+          << "Aucun écran : ni DISPLAY ni WAYLAND_DISPLAY n'est défini. Sans écran, « taviron --exporter » "
+             "enregistre les graphiques et taviron-cli fait chaque commande des menus.\n";
+      return 1;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("TAVIRON"));
+  // Qt's own buttons and dialogs speak French too.
+  const QString french = taviron::gui::install_qt_french(app);
   if (exporting) {
     QString error = taviron::gui::run_export(home, exporter);
     if (error.isEmpty()) return 0;

@@ -188,7 +188,8 @@ TEST(ManualPages, TheDesktopPageHasItsOptionsAndCharts) {
   for (std::string k; kinds >> k;) EXPECT_NE(text.find(".B " + k), std::string::npos) << "chart " << k;
   EXPECT_NE(text.find("balayage"), std::string::npos);
   expect_common_sections(page, "taviron.1",
-                         {"TAVIRON_HOME", "XDG_DATA_HOME", "HOME", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"});
+                         {"TAVIRON_HOME", "XDG_DATA_HOME", "HOME", "QT_QPA_PLATFORM", "DISPLAY",
+                          "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"});
   if (!fs::exists(TAVIRON_GUI_PATH)) GTEST_SKIP() << "the desktop program is not built";
   const auto help = run_program(TAVIRON_GUI_PATH, {"--help"}, {"QT_QPA_PLATFORM=offscreen"});
   ASSERT_EQ(help.exit_code, 0) << help.err;

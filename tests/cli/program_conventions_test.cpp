@@ -82,5 +82,47 @@ TEST(ProgramConventions, AnOffscreenExportPrintsNothing) {
   EXPECT_EQ(r.out, "");
 }
 
+TEST(ProgramConventions, WithoutADisplayTheDesktopProgramAnswersOrSaysWhy) {
+  if (!fs::exists(TAVIRON_GUI_PATH)) GTEST_SKIP() << "the desktop program is not built";
+  TempHome home;
+  const std::string h = home.path().string();
+  auto r = run_cli({"--home", h, "--seed", "2", "structure", "--niveaux", "3", "--repliq", "0,1"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> no_display = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY",
+                                               "XDG_RUNTIME_DIR"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    const char* out;  // how standard output starts ("" nothing)
+    const char* err;  // what standard error holds ("" nothing)
+  };
+  const fs::path picture = home.path() / "clients.png";
+  const Case cases[] = {
+      {"--version", {"--version"}, 0, "taviron ", ""},
+      {"--help", {"--help"}, 0, "Usage : taviron ", ""},
+      {"an export draws off screen by itself",
+       {"--home", h, "--exporter", "clients", picture.string()},
+       0,
+       "",
+       ""},
+      {"the window needs a display", {"--home", h}, 1, "", "Aucun écran : ni DISPLAY ni WAYLAND_DISPLAY"},
+      {"a wrong command line is refused first", {"--vite"}, 2, "", "Option inconnue : --vite"},
+  };
+  for (const Case& c : cases) {
+    r = run_program(TAVIRON_GUI_PATH, c.args, no_display);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name << "\n" << r.out << r.err;
+    if (*c.out == '\0')
+      EXPECT_EQ(r.out, "") << c.name;
+    else
+      EXPECT_EQ(r.out.find(c.out), std::size_t{0}) << c.name << ": standard output was «" << r.out << "»";
+    if (*c.err == '\0')
+      EXPECT_EQ(r.err, "") << c.name;
+    else
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << ": standard error was «" << r.err << "»";
+  }
+  EXPECT_GT(fs::file_size(picture), 0u);
+}
+
 }  // namespace
 }  // namespace taviron
