@@ -34,8 +34,7 @@ void apply_item_counts(Tbd& bd, const std::string& text) {
     niveau.edit();
     niveau.set_field(field, std::int64_t{counts[level]});
     if (niveau.state() != CursorState::Edit)
-      throw UserError("Nb.repliq. D" + item + " du niveau " + std::to_string(level) +
-                      " doit être compris entre 0 et le nombre de noeuds du niveau");
+      throw UserError(item_count_refusal(item, static_cast<int>(level)));
     niveau.post();
   }
 }

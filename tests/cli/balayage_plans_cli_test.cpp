@@ -258,6 +258,12 @@ TEST_F(BalayagePlans, ThePlanCheckRefusesInTheRunnersOwnWords) {
       {"node counts",
        R"("structure": {"niveaux": [3], "noeuds": ["3,5,9,17"]})",
        {"structure", "--niveaux", "3", "--noeuds", "3,5,9,17"}},
+      {"node order",
+       R"("structure": {"niveaux": [4], "noeuds": ["3,5,20"]})",
+       {"structure", "--niveaux", "4", "--noeuds", "3,5,20"}},
+      {"item counts",
+       R"("structure": {"niveaux": [4], "nb-repliq": {"3": ["1,2,5"]}})",
+       {"structure", "--niveaux", "4", "--nb-repliq", "3=1,2,5"}},
   };
   for (const Case& c : cases) {
     TempHome home;

@@ -79,6 +79,11 @@ const std::string k_writes = with(R"("structure": {"niveaux": [4]}, "parametres"
 const std::string k_replica_level = with(R"("structure": {"niveaux": [4, 6], "repliq": ["0,1", "0,5"]})");
 const std::string k_node_counts = with(R"("structure": {"niveaux": [3], "noeuds": ["3,5,9,17"]})");
 const std::string k_item_levels = with(R"("structure": {"niveaux": [3], "nb-repliq": {"2": ["1,1,1,1,1"]}})");
+// Node counts each level below must exceed (the defaults of deeper levels
+// included), and replica counts within the nodes of their level.
+const std::string k_node_order = with(R"("structure": {"niveaux": [4], "noeuds": ["3,5,9", "3,5,20"]})");
+const std::string k_item_nodes =
+    with(R"("structure": {"niveaux": [4], "noeuds": ["3,5,9"], "nb-repliq": {"2": ["1,3", "1,4"]}})");
 // A key given twice, at the top or inside a command.
 const std::string k_key_twice =
     with(R"("structure": {"niveaux": [4]}, "parametres": {"seuil": [3], "seuil": [5]})");
@@ -170,6 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{
             k_item_levels.c_str(),
             {"structure.nb-repliq.2", "1,1,1,1,1", "--nb-repliq : le niveau 4 n'existe pas (niveaux 0 à 3)"}},
+        Refusal{k_node_order.c_str(),
+                {"structure.noeuds", "3,5,20", "le nombre des noeuds doit etre superieur ou egal à 21"}},
+        Refusal{k_item_nodes.c_str(),
+                {"structure.nb-repliq.2", "1,4",
+                 "Nb.repliq. D2 du niveau 1 doit être compris entre 0 et le nombre "
+                 "de noeuds du niveau (3)"}},
         Refusal{k_key_twice.c_str(), {"parametres.seuil", "deux fois"}},
         Refusal{k_command_twice.c_str(), {"« structure »", "deux fois"}},
         Refusal{kCousinsAbove,

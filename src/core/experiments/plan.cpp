@@ -13,6 +13,7 @@
 #include "store/strategy_table.h"
 #include "store/value.h"
 #include "strategies/commun_p.h"
+#include "structure/distrib_p.h"
 
 namespace taviron::experiments {
 namespace {
@@ -530,6 +531,38 @@ void check_tree_options(const Plan& plan) {
   }
 }
 
+// The node counts of each tree the plan makes (its levels, its `noeuds`) as
+// "Générer les noeuds" checks them, and each item's replica counts within
+// the nodes of their level.
+void check_node_counts(const Plan& plan) {
+  std::vector<const PlanOption*> items;
+  for (const auto& o : plan.options)
+    if (o.command == "structure" && o.name == "nb-repliq") items.push_back(&o);
+  for (const std::string& levels_text : values_or(plan, "structure", "niveaux", "")) {
+    for (const std::string& noeuds : values_or(plan, "structure", "noeuds", "")) {
+      std::vector<int> counts = default_node_counts(std::stoi(levels_text));
+      const std::vector<int> given = noeuds.empty() ? std::vector<int>() : numbers_of(noeuds);
+      for (std::size_t k = 0; k < given.size() && k + 1 < counts.size(); ++k) counts[k + 1] = given[k];
+      const std::string with = "avec niveaux " + levels_text;
+      if (auto refusal = node_counts_refusal(counts))
+        refuse(noeuds.empty() ? "structure.niveaux" : "structure.noeuds",
+               (noeuds.empty() ? "la valeur " + levels_text : "la valeur \"" + noeuds + "\" " + with) +
+                   " : " + *refusal);
+      for (const PlanOption* o : items)
+        for (const std::string& v : o->values) {
+          const std::vector<int> replicas = numbers_of(v);
+          for (std::size_t level = 0; level < replicas.size() && level < counts.size(); ++level)
+            if (replicas[level] > counts[level])
+              refuse("structure." + o->label(), "la valeur \"" + v + "\" " + with +
+                                                    (noeuds.empty() ? "" : " et noeuds \"" + noeuds + "\"") +
+                                                    " : " +
+                                                    item_count_refusal(o->item, static_cast<int>(level)) +
+                                                    " (" + std::to_string(counts[level]) + ")");
+        }
+    }
+  }
+}
+
 // A cousins threshold is at most the access threshold, as `simuler commun`
 // and the campaigns check it.
 void check_cousins(const Plan& plan) {
@@ -634,6 +667,7 @@ Plan parse_plan(const std::string& json_text) {
                     " exécutions (combinaisons des valeurs × graines) : un balayage en fait au plus " +
                     std::to_string(kMaxRuns) + " ; raccourcir les listes ou partager le plan");
   check_tree_options(plan);
+  check_node_counts(plan);
   check_cousins(plan);
   check_placements(plan);
   check_family(plan);

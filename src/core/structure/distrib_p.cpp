@@ -48,22 +48,46 @@ void Tdistrib_f::leave_level_count(const std::string& text) {
   level_count = *n;
 }
 
+std::vector<int> default_node_counts(int level_count) {
+  std::vector<int> counts(static_cast<std::size_t>(std::max(level_count, 0)) + 1, 1);
+  const int step = level_count <= 6 ? 0 : 35 / (level_count - 6);
+  int cap = kMaxNodesPerLevel;
+  for (int d = level_count; d >= 1; --d) {
+    int count = static_cast<int>(std::lround(std::pow(2.0, d)));
+    if (count > cap) {
+      count = cap;
+      cap -= step;
+    }
+    counts[static_cast<std::size_t>(d)] = count;
+  }
+  return counts;
+}
+
+std::optional<std::string> node_counts_refusal(const std::vector<int>& counts) {
+  int previous = 1;
+  for (std::size_t d = 1; d < counts.size(); ++d) {
+    if (counts[d] < previous + 1) return kMsgNodeCount + std::to_string(previous + 1);
+    if (counts[d] > kMaxNodesPerLevel) return std::string(kMsgNodeCountMax);
+    previous = counts[d];
+  }
+  return std::nullopt;
+}
+
+std::string item_count_refusal(const std::string& item, int level) {
+  return "Nb.repliq. D" + item + " du niveau " + std::to_string(level) +
+         " doit être compris entre 0 et le nombre de noeuds du niveau";
+}
+
 void Tdistrib_f::build_levels() {
   Database& db = bd_.db();
   bd_.ctx.building_levels = true;
   try {
     Transaction tx(db);
     db.exec("delete from niveau");
-    int step = level_count <= 6 ? 0 : 35 / (level_count - 6);
-    int cap = kMaxNodesPerLevel;
+    const std::vector<int> counts = default_node_counts(level_count);
     Statement ins = db.prepare("insert into niveau (Niveau, Nb_noeud) values (?, ?)");
     for (int d = level_count; d >= 1; --d) {
-      int count = static_cast<int>(std::lround(std::pow(2.0, d)));
-      if (count > cap) {
-        count = cap;
-        cap -= step;
-      }
-      ins.bind(1, std::int64_t{d}).bind(2, std::int64_t{count});
+      ins.bind(1, std::int64_t{d}).bind(2, std::int64_t{counts[static_cast<std::size_t>(d)]});
       ins.run();
     }
     db.exec("insert into niveau (Niveau, Nb_noeud, Repliq) values (0, 1, 'O')");
@@ -102,18 +126,11 @@ void Tdistrib_f::distribute_nodes() {
   db.exec("delete from distrib");
   replicable_nodes = 0;
   replicated_levels = 0;
-  int previous = 1;
-  for (const LevelRow& r : read_levels(db)) {
-    if (r.niveau == 0) {
-      if (r.repliq == "O") {
-        replicable_nodes += r.nb_noeud;
-        ++replicated_levels;
-      }
-      continue;
-    }
-    if (r.nb_noeud < previous + 1) throw UserError(kMsgNodeCount + std::to_string(previous + 1));
-    if (r.nb_noeud > kMaxNodesPerLevel) throw UserError(kMsgNodeCountMax);
-    previous = r.nb_noeud;
+  const std::vector<LevelRow> levels = read_levels(db);
+  std::vector<int> counts;
+  for (const LevelRow& r : levels) counts.push_back(r.nb_noeud);
+  if (auto refusal = node_counts_refusal(counts)) throw UserError(*refusal);
+  for (const LevelRow& r : levels) {
     if (r.repliq == "O") {
       replicable_nodes += r.nb_noeud;
       ++replicated_levels;

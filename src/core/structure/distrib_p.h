@@ -4,7 +4,9 @@
 // layout. The desktop window and `taviron-cli structure` both drive it.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "store/messages.h"
 
@@ -83,6 +85,20 @@ inline constexpr const char* kMsgSaveStructure = " vous devez sauvegarder cette 
 
 // Largest number of nodes on one level (identifiers have three characters).
 inline constexpr int kMaxNodesPerLevel = 99;
+
+// The node counts "Créer les niveaux" gives levels 0..level_count before any
+// edit (index = level): 1 at the root, 2^d below, capped at
+// kMaxNodesPerLevel with a cap that shrinks on trees of more than 6 levels.
+std::vector<int> default_node_counts(int level_count);
+
+// The refusal of the node counts of levels 0.. (index = level) that
+// "Générer les noeuds" would give: each level must have more nodes than the
+// one above and at most kMaxNodesPerLevel; nothing when they are accepted.
+std::optional<std::string> node_counts_refusal(const std::vector<int>& counts);
+
+// The refusal of an item's replica count above the nodes of its level
+// (`structure --nb-repliq`, a sweep plan).
+std::string item_count_refusal(const std::string& item, int level);
 
 // Widest view a generation accepts: the last client's X, 4 + (width - 48),
 // must fit the small-integer column X (32767).
