@@ -106,6 +106,14 @@ void print_gaps(const OptimumGaps& g, char sep, std::ostream& out) {
   print_table({"Stratégie", "Colonne", "Requêtes", "Moyenne", "Optimum", "Écart"}, rows, sep, out);
 }
 
+// A CSV into the file named, or onto standard output for "-".
+void write_csv_to(const FigureTable& table, const std::string& file, std::ostream& out) {
+  if (file == "-")
+    write_csv(table, out);
+  else
+    save_csv(table, file);
+}
+
 std::string what_of(const Args& args, const std::string& command, std::size_t max_words) {
   if (args.positional().empty()) throw UserError(command + " : précisez quoi (voir --help)");
   if (args.positional().size() > max_words)
@@ -126,7 +134,7 @@ int run_stats(Tbd& bd, const Args& args, std::ostream& out) {
   if (what == "requetes") {
     ResultGrids g = resultats(bd);
     if (csv) {
-      save_csv(g.requests.data, *csv);
+      write_csv_to(g.requests.data, *csv, out);
       return 0;
     }
     out << kResultatsCaption << "\n";
@@ -154,7 +162,7 @@ int run_stats(Tbd& bd, const Args& args, std::ostream& out) {
       throw UserError(
           "stats ecarts : l'optimum n'a pas de temps de réponse autre que 0 (lancez « simuler optimum »)");
     if (csv)
-      save_csv(optimum_gap_table(gaps), *csv);
+      write_csv_to(optimum_gap_table(gaps), *csv, out);
     else
       print_gaps(gaps, sep, out);
     return 0;
@@ -167,9 +175,10 @@ int run_stats(Tbd& bd, const Args& args, std::ostream& out) {
   if (!kind)
     throw UserError("stats : requetes, clients, scenarios, historique ou ecarts attendu, pas « " + what +
                     " »");
-  ChartResult r = chart_figures(bd, *kind, sep);
+  // A reader shares the home: the per-scenario rows stay in its own connection.
+  ChartResult r = chart_figures(bd, *kind, sep, ReponseTable::Private);
   if (csv)
-    save_csv(r.chart.data, *csv);
+    write_csv_to(r.chart.data, *csv, out);
   else
     print_chart(r.chart, sep, out);
   if (!r.timing.empty()) bd.ui().message(r.timing);
@@ -189,7 +198,7 @@ int run_chemins_sauves(Tbd& bd, const Args& args, std::ostream& out) {
     throw UserError("chemins-sauves : cascade, client ou commun attendu, pas « " + what + " »");
   Grid g = chemins_sauves(bd, which);
   if (auto csv = args.value("csv")) {
-    save_csv(g.data, *csv);
+    write_csv_to(g.data, *csv, out);
     return 0;
   }
   out << kCheminCaption << "\n";
@@ -206,7 +215,7 @@ Command stats_command() {
       "courant) et « Historique des requêtes » : tableaux alignés et lignes de légende, ou CSV ; "
       "« ecarts » : la moyenne de chaque stratégie, celle de l'optimum et l'écart relatif.",
       declared_options("stats"), run_stats};
-  // Only reponse is written (by scenarios), inside the command's transaction.
+  // Nothing is written: the per-scenario rows stay in the connection's own reponse.
   c.read_only = true;
   c.positional = 1;
   return c;

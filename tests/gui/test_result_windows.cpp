@@ -256,8 +256,8 @@ class ResultWindowsTest : public QObject {
       QVERIFY(valid_xml(out("clients.svg")));
       v->save_csv(out("clients.csv"));
       auto rows = csv_rows(out("clients.csv"));
-      QCOMPARE(rows[0], (std::vector<std::string>{"client", "ordre", "repcas", "repcli", "repper", "repanc",
-                                                  "repale", "repale2", "repopt"}));
+      QCOMPARE(rows[0], (std::vector<std::string>{"Client", "Ordre", "Repcas", "Repcli", "Repper", "Repanc",
+                                                  "Repale", "Repale2", "Repopt"}));
       QCOMPARE(static_cast<int>(rows.size()), clients + 1);
       for (int r = 0; r < clients; ++r) {
         const auto& figures = v->figures().data.rows[static_cast<std::size_t>(r)];

@@ -3,6 +3,7 @@
 #include "results/averages.h"
 #include "store/bd_p.h"
 #include "store/named_queries.h"
+#include "store/strategy_table.h"
 
 namespace taviron {
 
@@ -12,14 +13,18 @@ ChartFigures historique(Tbd& bd, ResultFamily family) {
   c.extra_title_lines = {""};
   c.bottom_title = "Requêtes";
   c.bottom_bold = true;
-  c.label_column = "client";
+  // Each bar group is labelled "client-rw" as Query3 writes it; the rows also
+  // carry their key and item (Debut, RW, Client, Dt), so that the requests of
+  // two runs align in the CSV.
+  c.label_column = "Requete";
   c.gradient = family == ResultFamily::Strategies;
   c.series = series_of(ResultWindow::HistoryChart, family);
   // The rows in the table's key order.
-  c.data = query_rows(bd.db(), named_query(bd, NamedQuery::Query3).text() + "\norder by Debut, RW, Client");
-  c.data.columns.clear();
-  for (const std::string& column : result_columns()) c.data.columns.push_back(to_lower(column));
-  c.data.columns.push_back("client");
+  c.data = query_rows(bd.db(), "select Debut, RW, Client, Dt, " + each_result_column("{col}", ", ") +
+                                   ", Client||'-'||RW Requete from interrog order by Debut, RW, Client");
+  c.data.columns = {"Debut", "RW", "Client", "Dt"};
+  for (const std::string& column : result_columns()) c.data.columns.push_back(column);
+  c.data.columns.push_back("Requete");
   return c;
 }
 

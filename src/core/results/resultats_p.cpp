@@ -40,11 +40,11 @@ ResultGrids resultats(Tbd& bd) {
   r.requests = request_grid(db, r.family);
 
   r.by_client.titles = {"Donnée", "Client", "Nombre"};
-  r.by_client.data.columns = {"Dt", "client", "nbre"};
+  r.by_client.data.columns = {"Dt", "Client", "Nombre"};
   for (const auto& c : count_by_item_client(db)) r.by_client.data.rows.push_back({c.dt, c.client, c.nbre});
 
   r.by_kind.titles = {"Donnée", "Client", "R - W", "Nombre"};
-  r.by_kind.data.columns = {"Dt", "client", "rw", "nbre"};
+  r.by_kind.data.columns = {"Dt", "Client", "RW", "Nombre"};
   for (const auto& c : count_by_item_kind_client(db))
     r.by_kind.data.rows.push_back({c.dt, c.client, c.rw, c.nbre});
   return r;

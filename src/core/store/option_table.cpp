@@ -389,8 +389,10 @@ std::vector<OptionDecl> make_options() {
       {"stats", "nouveaux", T::Flag,
        "scenarios : les requêtes des nouveaux clients potentiels de chaque scénario"},
       {"stats", "csv", T::Text,
-       "écrit les chiffres dans FICHIER (CSV UTF-8, séparateur décimal point) au lieu de les afficher"},
-      {"chemins-sauves", "csv", T::Text, "écrit les lignes dans FICHIER (CSV UTF-8) au lieu de les afficher"},
+       "écrit les chiffres dans FICHIER (CSV UTF-8, séparateur décimal point ; - : la sortie standard) au "
+       "lieu de les afficher"},
+      {"chemins-sauves", "csv", T::Text,
+       "écrit les lignes dans FICHIER (CSV UTF-8 ; - : la sortie standard) au lieu de les afficher"},
       {"sauver", "dossier", T::Text, "numéro du dossier sous sauv/struct (créé s'il n'existe pas)"},
       {"charger", "dossier", T::Text,
        "dossier sous sauv ; pour requete, devient d'abord le dossier de sauvegarde"},
