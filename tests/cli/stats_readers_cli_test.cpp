@@ -9,7 +9,9 @@
 #include <fstream>
 #include <future>
 #include <regex>
+#include <sstream>
 
+#include "results/figures.h"
 #include "store/database.h"
 #include "support/fixtures.h"
 
@@ -145,6 +147,56 @@ TEST_F(StatsReaders, OfSeveralFilesForOneScenarioTheCampaignsOwnIsRead) {
   for (const char* name : {"interrog_01.db", "interrog_001.db", "interrog_2.DB"})
     EXPECT_NE(r.err.find(name), std::string::npos) << name << " is not named: " << r.err;
   EXPECT_EQ(r.err.find("interrog_1.db"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace taviron::test
+
+namespace taviron::test {
+namespace {
+
+// The column of `name` in a CSV's header.
+std::size_t column_of(const std::vector<std::vector<std::string>>& rows, const std::string& name) {
+  for (std::size_t i = 0; i < rows.at(0).size(); ++i)
+    if (rows[0][i] == name) return i;
+  ADD_FAILURE() << "no column " << name;
+  return 0;
+}
+
+TEST(StatsNeverRun, AStrategyNotRunSinceAppliquerIsEmptyNotZero) {
+  TempHome home;
+  auto run = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), {"--home", home.path().string(), "--seed", "5"});
+    CliResult r = run_cli(words);
+    EXPECT_EQ(r.exit_code, 0) << words[4] << ": " << r.err;
+    return r;
+  };
+  run({"structure", "--niveaux", "4", "--repliq", "0,1,2"});
+  run({"requetes", "--moyenne", "12"});
+  run({"parametres", "--seuil", "5"});
+  run({"simuler", "cascade"});
+  const struct {
+    std::vector<std::string> words;
+    std::size_t rows;  // at least
+  } cases[] = {{{"stats", "requetes", "--csv", "-"}, 100},
+               {{"stats", "clients", "--csv", "-"}, 10},
+               {{"stats", "historique", "--csv", "-"}, 100}};
+  for (const auto& c : cases) {
+    std::istringstream in(run(c.words).out);
+    const auto rows = read_csv(in);
+    ASSERT_GT(rows.size(), c.rows) << c.words[1];
+    const std::size_t ran = column_of(rows, "Repcas"), not_run = column_of(rows, "Repcli");
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      EXPECT_FALSE(rows[r][ran].empty()) << c.words[1] << " row " << r;
+      EXPECT_EQ(rows[r][not_run], "") << c.words[1] << " row " << r << ": the best client never ran";
+    }
+  }
+  // "Appliquer" again: the cascade's times are gone too, not turned into zeros.
+  run({"parametres", "--seuil", "5"});
+  std::istringstream in(run({"stats", "requetes", "--csv", "-"}).out);
+  const auto rows = read_csv(in);
+  for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r][column_of(rows, "Repcas")], "") << r;
+  EXPECT_EQ(run({"stats", "requetes"}).out.find("0.000"), std::string::npos);
 }
 
 }  // namespace
