@@ -2,9 +2,11 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include "gui/gui_port.h"
 #include "store/bd_p.h"
@@ -45,6 +47,23 @@ QTableView* make_grid(QAbstractItemModel* model, const char* name, QWidget* pare
   grid->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
   grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   return grid;
+}
+
+// A grid under its title (bold, wrapped to the grid's width), the title's
+// buddy the grid.
+QVBoxLayout* titled(QTableView* grid, const char* title, QWidget* parent) {
+  auto* label = new QLabel(QString::fromUtf8(title), parent);
+  label->setObjectName(grid->objectName() + QStringLiteral("_titre"));
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
+  label->setWordWrap(true);
+  label->setBuddy(grid);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(2);
+  column->addWidget(label);
+  column->addWidget(grid, 1);
+  return column;
 }
 
 }  // namespace
@@ -206,10 +225,10 @@ RequestGrids::RequestGrids(Tbd& bd, QWidget* parent)
 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(left);
-  layout->addWidget(middle);
+  layout->addLayout(titled(left, kItemClientTitle, this));
+  layout->addLayout(titled(middle, kItemKindClientTitle, this));
   layout->addStretch(1);
-  layout->addWidget(demande_grid_);  // aligned right
+  layout->addLayout(titled(demande_grid_, kDemandeTitle, this));  // aligned right
   connect(demande_, &CursorTableModel::refused, this, [this](const QString& m) { show_message(this, m); });
 }
 

@@ -389,7 +389,7 @@ std::vector<OptionDecl> make_options() {
       // Results, saves and loads.
       {"stats", "potentiels", T::Flag, "scenarios : les requêtes des clients potentiels"},
       {"stats", "nouveaux", T::Flag,
-       "scenarios : les requêtes des nouveaux clients potentiels de chaque sénario"},
+       "scenarios : les requêtes des nouveaux clients potentiels de chaque scénario"},
       {"stats", "csv", T::Text,
        "écrit les chiffres dans FICHIER (CSV UTF-8, séparateur décimal point ; - : la sortie standard) au "
        "lieu de les afficher"},
