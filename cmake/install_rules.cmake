@@ -86,10 +86,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TAVIRON_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from the programs' own links; what they load at run
-# time does not: the window system plugins of Qt and a font to draw text.
+# time does not: the window system plugins of Qt, a font to draw text and
+# Qt's French catalogue (its own buttons and dialogs).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET taviron)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core, qt6-translations-l10n")
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 find_program(TAVIRON_DPKG dpkg)

@@ -3,7 +3,8 @@
 # --paquet, also those that build and check the .deb (scripts/package.sh).
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev clang-format clang-tidy nlohmann-json3-dev parallel
+          qt6-base-dev qt6-charts-dev qt6-svg-dev qt6-translations-l10n libgl-dev clang-format clang-tidy
+          nlohmann-json3-dev parallel
           git man-db groff-base)
 if [ "${1:-}" = "--paquet" ]; then
   packages+=(dpkg-dev file gzip lintian desktop-file-utils)

@@ -171,7 +171,14 @@ int run_parametres(Tbd& bd, const Args& args, std::ostream& out) {
   Tparam_repl_f form(bd);
   form.on_create();
   form.show_controls();
-  if (auto f = args.value("famille")) form.choose_family(code_of("famille", *f));
+  if (auto f = args.value("famille")) {
+    // Choosing a family in the window puts "1" into the Nb_ecr box, in view
+    // of the user; the runner has no box to show, so it keeps the stored
+    // Nb_ecr unless --nb-ecr gives another.
+    const std::string stored_nb_ecr = form.edit2;
+    form.choose_family(code_of("famille", *f));
+    form.edit2 = stored_nb_ecr;
+  }
   if (auto v = args.value("seuil")) form.leave_edit1(*v);
   if (args.flag("latence")) form.checkbox1 = true;
   if (auto c = args.value("coherence")) form.radio1 = code_of("coherence", *c);

@@ -183,6 +183,9 @@ int cli::run_program(const std::vector<std::string>& words) {
         command->read_only || std::any_of(command->read_only_with.begin(), command->read_only_with.end(),
                                           [&](const std::string& o) { return args.given(o); });
     std::error_code ec;
+    // A reader creates no home (nor its data folder or lock); in a home
+    // without a store yet, the store is made first, under the writer's lock.
+    if (reads_only && !fs::is_directory(home, ec)) throw UserError(no_home_message(home));
     const bool reader = reads_only && fs::exists(home / "data" / "simul.db", ec);
     HomeLock lock(home / "data", reader ? LockKind::Shared : LockKind::Exclusive);
     Tbd bd(home, seed);

@@ -11,6 +11,7 @@
 #include "store/bd_p.h"
 #include "store/errors.h"
 #include "store/home_lock.h"
+#include "store/program_home.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,11 @@ ChartTheme theme_of(const ExportRequest& r) {
 }  // namespace
 
 ChartFigures home_chart(const fs::path& home, ChartKind kind) {
+  // An export only reads: it creates no home and shares the home with other
+  // readers, its per-scenario rows kept in its own connection (a home
+  // without a store yet gets one first, under the writer's lock).
   std::error_code ec;
+  if (!fs::is_directory(home, ec)) throw UserError(no_home_message(home));
   const bool existing = fs::exists(home / "data" / "simul.db", ec);
   HomeLock lock(home / "data", existing ? LockKind::Shared : LockKind::Exclusive);
   Tbd bd(home);
@@ -39,7 +44,7 @@ ChartFigures home_chart(const fs::path& home, ChartKind kind) {
   startup_store_steps(bd, 1280, existing ? StartupAccess::ReadOnly : StartupAccess::ReadWrite,
                       NbEcrAtStart::Stored);
   restore_save_dir(bd);
-  return chart_figures(bd, kind, decimal_separator()).chart;
+  return chart_figures(bd, kind, decimal_separator(), ReponseTable::Private).chart;
 }
 
 namespace {

@@ -66,8 +66,10 @@ std::optional<std::string> GuiUserPort::input(const std::string& caption, const 
   return r->toStdString();
 }
 
-void GuiUserPort::progress_begin(int maximum, int step, const std::string& text) {
+void GuiUserPort::progress_begin(int maximum, int step, const std::string& text, const std::string& label) {
   step_ = step > 0 ? step : 1;
+  bar_.setFormat(label.empty() ? QStringLiteral("%p %")
+                               : QString::fromStdString(label) + QStringLiteral(" : %p %"));
   bar_.setRange(0, maximum > 0 ? maximum : 100);
   bar_.setValue(0);
   if (!text.empty()) static_text_.setText(QString::fromStdString(text));
@@ -96,11 +98,13 @@ void GuiUserPort::campaign_begin(int maximum, const std::string& text) {
   // A maximum of 0 or less leaves the bar with an empty range, as the
   // platform's bar does.
   if (steps_) {
+    steps_->setFormat(QString::fromUtf8(kCampaignBarLabel));
     steps_->setRange(0, maximum > 0 ? maximum : 0);
     steps_->setValue(0);
     steps_->show();
   }
   step_ = 10;
+  bar_.setFormat(QString::fromUtf8(kAncestorBarLabel));
   bar_.setRange(0, 100);
   bar_.setValue(0);
   static_text_.setText(QString::fromStdString(text));
@@ -113,6 +117,7 @@ void GuiUserPort::campaign_begin(int maximum, const std::string& text) {
 
 void GuiUserPort::steps_begin(int maximum, const std::string& text) {
   if (steps_) {
+    steps_->setFormat(QString::fromUtf8(kScenarioFilesBarLabel));
     steps_->setRange(0, maximum > 0 ? maximum : 0);
     steps_->setValue(0);
     steps_->show();

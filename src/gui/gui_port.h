@@ -45,6 +45,15 @@ bool run_guarded(QWidget* parent, const std::function<void()>& handler);
 // The text shown for commands that later versions provide.
 inline const char* const kMsgNotAvailable = "Commande non disponible dans cette version";
 
+// What the bars of the campaign display and of the scenario charts say
+// beside their share done (QProgressBar formats): a campaign's steps and the
+// scenario files read by a chart on ProgressBar1, the best ancestor's search
+// of each scenario on ProgressBar2. A run's own bar takes the label of its
+// progress_begin.
+inline const char* const kAncestorBarLabel = "Meilleur ancêtre : %p %";
+inline const char* const kCampaignBarLabel = "Campagne : %p %";
+inline const char* const kScenarioFilesBarLabel = "Lecture des scénarios : %p %";
+
 // The main window's side of UserPort: dialogs, and the progress display of
 // long runs — the bar ProgressBar2 and the text StaticText1, and for the
 // campaigns the step bar ProgressBar1 as well, which some runs show alone
@@ -61,7 +70,8 @@ class GuiUserPort : public UserPort {
   void message(const std::string& text) override;
   std::optional<std::string> input(const std::string& caption, const std::string& prompt,
                                    const std::string& default_text) override;
-  void progress_begin(int maximum, int step, const std::string& text) override;
+  // ProgressBar2 reads "<label> : NN %".
+  void progress_begin(int maximum, int step, const std::string& text, const std::string& label) override;
   void progress_step() override;
   void progress_end() override;
   void campaign_begin(int maximum, const std::string& text) override;

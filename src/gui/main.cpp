@@ -17,6 +17,7 @@
 
 #include "gui/exporter.h"
 #include "gui/menu_f.h"
+#include "gui/qt_french.h"
 #include "results/charts.h"
 #include "store/build_info.h"
 #include "store/errors.h"
@@ -187,12 +188,15 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TAVIRON"));
+  // Qt's own buttons and dialogs speak French too.
+  const QString french = taviron::gui::install_qt_french(app);
   if (exporting) {
     QString error = taviron::gui::run_export(home, exporter);
     if (error.isEmpty()) return 0;
     std::cerr << error.toStdString() << "\n";
     return 1;
   }
+  if (!french.isEmpty()) std::cerr << french.toStdString() << "\n";
   taviron::gui::Tmenu_f window(home, seed);
   // Without a window manager "maximized" has no effect: start at the size of
   // the screen so the window is as wide either way.

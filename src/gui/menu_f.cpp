@@ -1,6 +1,7 @@
 #include "gui/menu_f.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -8,6 +9,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "gui/campaign_menu.h"
@@ -21,6 +25,7 @@
 #include "gui/restor_form.h"
 #include "gui/result_menu.h"
 #include "gui/strategy_menu.h"
+#include "gui/tree_bar.h"
 #include "gui/tree_canvas.h"
 #include "gui/tree_exchange_menu.h"
 #include "mainwindow/structure_edit_p.h"
@@ -35,6 +40,9 @@
 namespace taviron::gui {
 
 namespace {
+
+// One step of the zoom keys and buttons, and of one notch of Ctrl + wheel.
+constexpr double kZoomStep = 1.25;
 
 // The request windows and the save and load commands. Each window lives as
 // long as its command, which the main window keeps until it is destroyed.
@@ -78,13 +86,21 @@ Tmenu_f::Tmenu_f(std::filesystem::path program_folder, std::optional<std::uint64
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
 
+  tree_bar_ = new TreeBar(central);
+  layout->addWidget(tree_bar_);
   canvas_ = new TreeCanvas;
   scroll_ = new QScrollArea(central);
   scroll_->setObjectName("tree_scroll");
   scroll_->setWidgetResizable(true);
   scroll_->setWidget(canvas_);
   scroll_->setBackgroundRole(QPalette::Base);
+  scroll_->viewport()->installEventFilter(this);
   layout->addWidget(scroll_, 1);
+  connect(tree_bar_->zoom_in_action(), &QAction::triggered, this, [this] { zoom_by(kZoomStep); });
+  connect(tree_bar_->zoom_out_action(), &QAction::triggered, this, [this] { zoom_by(1 / kZoomStep); });
+  connect(tree_bar_->actual_size_action(), &QAction::triggered, this, [this] { set_zoom(1); });
+  connect(tree_bar_->fit_action(), &QAction::triggered, this, &Tmenu_f::fit_to_window);
+  connect(tree_bar_, &TreeBar::item_chosen, this, [this](int item) { set_drawn_item(item); });
 
   static_text_ =
       new QLabel(QStringLiteral("EXECUTION EN COURS    PATIENTEZ     S.V.P............."), central);
@@ -280,9 +296,63 @@ bool Tmenu_f::startup() {
 
 void Tmenu_f::redraw() {
   if (!bd_) return;
-  TreePicture picture = dessiner(*bd_);
+  TreePicture picture = dessiner(*bd_, drawn_item_);
   scroll_->horizontalScrollBar()->setValue(0);
   canvas_->show_picture(picture);
+}
+
+void Tmenu_f::set_drawn_item(int item) {
+  if (item < kFirstDrawnItem || item > kLastDrawnItem || item == drawn_item_) return;
+  drawn_item_ = item;
+  if (tree_bar_->item() != item) tree_bar_->set_item(item);
+  // A move marked on the panels of another item does not carry over.
+  if (bd_) bd_->ctx.move_source.clear();
+  run_guarded(this, [this] { redraw(); });
+}
+
+double Tmenu_f::zoom() const { return canvas_->zoom(); }
+
+void Tmenu_f::set_zoom(double zoom) {
+  canvas_->set_zoom(zoom);
+  tree_bar_->show_zoom(canvas_->zoom());
+}
+
+void Tmenu_f::zoom_by(double factor, std::optional<QPoint> anchor) {
+  const QPoint at = anchor.value_or(scroll_->viewport()->rect().center());
+  QScrollBar* h = scroll_->horizontalScrollBar();
+  QScrollBar* v = scroll_->verticalScrollBar();
+  const double before = zoom();
+  // The tree point under the anchor, in the layout's pixels.
+  const QPointF point((h->value() + at.x()) / before, (v->value() + at.y()) / before);
+  set_zoom(before * factor);
+  // The scroll area takes the canvas's new size before the bars move.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  h->setValue(static_cast<int>(std::lround(point.x() * zoom() - at.x())));
+  v->setValue(static_cast<int>(std::lround(point.y() * zoom() - at.y())));
+}
+
+void Tmenu_f::fit_to_window() {
+  const QSize room = scroll_->maximumViewportSize();
+  const QSize tree = canvas_->layout_size();
+  if (tree.isEmpty() || room.isEmpty()) return;
+  // Rounding down keeps the scaled tree within the room.
+  const double fit = std::min(static_cast<double>(room.width()) / tree.width(),
+                              static_cast<double>(room.height()) / tree.height());
+  set_zoom(std::floor(fit * 1000) / 1000);
+  scroll_->horizontalScrollBar()->setValue(0);
+  scroll_->verticalScrollBar()->setValue(0);
+}
+
+bool Tmenu_f::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+    auto* e = static_cast<QWheelEvent*>(event);
+    if (e->modifiers() & Qt::ControlModifier) {
+      const int notches = e->angleDelta().y() / 120;
+      if (notches != 0) zoom_by(std::pow(kZoomStep, notches), e->position().toPoint());
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 NodePanelWidget* Tmenu_f::panel(int ordre) const { return canvas_->panel(ordre); }
@@ -298,7 +368,8 @@ void Tmenu_f::connect_panel(NodePanelWidget* panel) {
 }
 
 void Tmenu_f::apply(const EditOutcome& outcome) {
-  if (outcome.redraw) {
+  // The edits change item 1: panels of another item are drawn again.
+  if (outcome.redraw || (outcome.changed && drawn_item_ != kFirstDrawnItem)) {
     redraw();
     return;
   }
@@ -315,9 +386,10 @@ void Tmenu_f::prepare_popup(int ordre) {
   popup_node_ = ordre;
   NodePanelWidget* p = panel(ordre);
   PopupStates s = popup_states(p && p->red());
-  popup_creer_->setEnabled(s.creer);
-  popup_supprimer_->setEnabled(s.supprimer);
-  popup_deplacer_->setEnabled(s.deplacer);
+  const bool item_one = drawn_item_ == kFirstDrawnItem;
+  popup_creer_->setEnabled(item_one && s.creer);
+  popup_supprimer_->setEnabled(item_one && s.supprimer);
+  popup_deplacer_->setEnabled(item_one && s.deplacer);
 }
 
 void Tmenu_f::popup_creer() {

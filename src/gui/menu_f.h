@@ -1,12 +1,13 @@
 // The main window "TAVIRON": the main menu, the start-up sequence, the
-// structure view (node panels over the father lines, in a scroll area) with
-// its drag and popup editing, the progress display of long runs. Menu
-// commands are looked up by the object name of their action and set with
-// set_command.
+// structure view (node panels over the father lines, in a scroll area, under
+// its bar: zoom, the item whose replicas are drawn, the legend) with its drag
+// and popup editing, the progress display of long runs. Menu commands are
+// looked up by the object name of their action and set with set_command.
 #pragma once
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPoint>
 #include <QStringList>
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +34,7 @@ namespace taviron::gui {
 
 class GuiUserPort;
 class NodePanelWidget;
+class TreeBar;
 class TreeCanvas;
 class Tdistrib_form;
 
@@ -69,8 +71,22 @@ class Tmenu_f : public QMainWindow {
   void apply_menu_states(const MenuStates& states);
   MenuStates menu_states() const;
 
-  // dessiner: rebuilds the panels and lines from the tables, scrolled back left.
+  // dessiner: rebuilds the panels and lines from the tables for the item
+  // drawn, at the zoom in force, scrolled back left.
   void redraw();
+  // The item whose replicas the view draws (1 unless chosen in the bar);
+  // setting it drops a pending replica move and redraws. While it is not 1
+  // the popup's replica commands, which edit item 1, are disabled.
+  int drawn_item() const { return drawn_item_; }
+  void set_drawn_item(int item);
+  // The view's zoom (1 = 100 %), kept across redraws. zoom_by keeps the tree
+  // point under `anchor` (viewport pixels; the viewport's centre when unset)
+  // where it is. fit_to_window: the whole tree in the view, as large as fits.
+  double zoom() const;
+  void set_zoom(double zoom);
+  void zoom_by(double factor, std::optional<QPoint> anchor = std::nullopt);
+  void fit_to_window();
+  TreeBar* tree_bar() const { return tree_bar_; }
   // End of a drag of the node `dragged` onto `target` (nullopt: not a node).
   void end_drag(int dragged, std::optional<int> target);
   // Before the popup opens for a node: remembers it and sets the items' states.
@@ -109,6 +125,7 @@ class Tmenu_f : public QMainWindow {
   void popup_creer();
   void popup_supprimer();
   void popup_deplacer();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   std::filesystem::path program_folder_;
   std::optional<std::uint64_t> seed_;
@@ -117,7 +134,9 @@ class Tmenu_f : public QMainWindow {
   std::unique_ptr<GuiUserPort> port_;
   QHash<QString, std::function<void()>> commands_;
   QStringList items_;  // action names of the menu items, in menu order
+  TreeBar* tree_bar_;
   TreeCanvas* canvas_;
+  int drawn_item_ = 1;
   QScrollArea* scroll_;
   QLabel* static_text_;
   QProgressBar* progress1_;

@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace taviron::gui {
 
@@ -22,10 +23,7 @@ NodePanelWidget::NodePanelWidget(const NodePanel& node, QWidget* parent)
   setFrameShape(QFrame::Panel);
   setFrameShadow(QFrame::Raised);
   setLineWidth(1);
-  QFont f = font();
-  f.setPointSize(10);
-  f.setBold(true);
-  setFont(f);
+  set_zoom(1);
   setAutoFillBackground(true);
   setToolTip(tooltip_text(node.hint));
   setAcceptDrops(true);
@@ -41,16 +39,22 @@ QString NodePanelWidget::tooltip_text(const std::string& hint) {
 
 void NodePanelWidget::set_red(bool red) {
   red_ = red;
+  const QColor fill = red ? kHolderColour : kNoReplicaColour;
   QPalette p = palette();
-  p.setColor(QPalette::Window, red ? QColor(Qt::red) : QColor(0, 0, 128));
-  p.setColor(QPalette::WindowText, Qt::yellow);
+  p.setColor(QPalette::Window, fill);
+  p.setColor(QPalette::WindowText, kCaptionColour);
   setPalette(p);
   // The style sheet makes the colours win over the platform style.
-  setStyleSheet(
-      red ? QStringLiteral("QLabel { background-color: #ff0000; color: #ffff00; border: 1px solid #400000; }")
-          : QStringLiteral(
-                "QLabel { background-color: #000080; color: #ffff00; border: 1px solid #000030; }"));
+  setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; border: 1px solid %3; }")
+                    .arg(fill.name(), kCaptionColour.name(), fill.darker(300).name()));
   update();
+}
+
+void NodePanelWidget::set_zoom(double zoom) {
+  QFont f = font();
+  f.setPointSizeF(std::max(1.0, kPanelPointSize * zoom));
+  f.setBold(true);
+  setFont(f);
 }
 
 void NodePanelWidget::mousePressEvent(QMouseEvent* e) {

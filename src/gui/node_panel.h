@@ -3,12 +3,21 @@
 // the main window handles the end of a drag and the popup.
 #pragma once
 
+#include <QColor>
 #include <QLabel>
 #include <QPoint>
 
 #include "mainwindow/tree_view_p.h"
 
 namespace taviron::gui {
+
+// A panel's colours: red for a holder of the item drawn, navy otherwise,
+// yellow captions. The structure view's legend shows the same.
+inline const QColor kHolderColour(255, 0, 0);
+inline const QColor kNoReplicaColour(0, 0, 128);
+inline const QColor kCaptionColour(255, 255, 0);
+// The caption's font at 100 %.
+inline constexpr double kPanelPointSize = 10;
 
 class NodePanelWidget : public QLabel {
   Q_OBJECT
@@ -21,6 +30,8 @@ class NodePanelWidget : public QLabel {
   bool red() const { return red_; }
   bool has_popup() const { return has_popup_; }
   void set_red(bool red);
+  // The caption's font for a view at `zoom` (1 = 100 %).
+  void set_zoom(double zoom);
 
   // The hint as shown: the core's line break (character 13) becomes a new line.
   static QString tooltip_text(const std::string& hint);

@@ -33,8 +33,8 @@ class LineBreakPort : public UserPort {
                                    const std::string& default_text) override {
     return previous_.input(caption, prompt, default_text);
   }
-  void progress_begin(int maximum, int step, const std::string& text) override {
-    previous_.progress_begin(maximum, step, text);
+  void progress_begin(int maximum, int step, const std::string& text, const std::string& label) override {
+    previous_.progress_begin(maximum, step, text, label);
   }
   void progress_step() override { previous_.progress_step(); }
   void progress_end() override { previous_.progress_end(); }

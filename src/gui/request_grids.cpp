@@ -2,9 +2,11 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include "gui/gui_port.h"
 #include "store/bd_p.h"
@@ -45,6 +47,23 @@ QTableView* make_grid(QAbstractItemModel* model, const char* name, QWidget* pare
   grid->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
   grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   return grid;
+}
+
+// A grid under its title (bold, wrapped to the grid's width), the title's
+// buddy the grid.
+QVBoxLayout* titled(QTableView* grid, const char* title, QWidget* parent) {
+  auto* label = new QLabel(QString::fromUtf8(title), parent);
+  label->setObjectName(grid->objectName() + QStringLiteral("_titre"));
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
+  label->setWordWrap(true);
+  label->setBuddy(grid);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(2);
+  column->addWidget(label);
+  column->addWidget(grid, 1);
+  return column;
 }
 
 }  // namespace
@@ -91,16 +110,25 @@ CursorTableModel::CursorTableModel(Tbd& bd, const char* table, std::vector<Colum
     numeric_.push_back(col.type != ColType::Text);
     widths_.push_back(col.type == ColType::Text ? col.width : 0);
   }
-  reload();
+  // The rows are read when the window showing the grid is first shown
+  // (reload), not when the window is built.
 }
 
 void CursorTableModel::reload() {
   beginResetModel();
   cursor_ = std::make_unique<Cursor>(bd_.table(table_));
   cache_.clear();
+  // Each field's place is looked up once for the whole table.
+  std::vector<int> places;
+  for (const Column& c : columns_) {
+    places.push_back(cursor_->column_index(c.field));
+    if (places.back() < 0) throw StoreError("Champ inconnu : " + std::string(c.field));
+  }
+  cache_.reserve(static_cast<std::size_t>(cursor_->record_count()));
   for (cursor_->first(); !cursor_->eof(); cursor_->next()) {
     std::vector<Value> row;
-    for (const Column& c : columns_) row.push_back(cursor_->field(c.field));
+    row.reserve(places.size());
+    for (int place : places) row.push_back(cursor_->field_at(place));
     cache_.push_back(std::move(row));
   }
   endResetModel();
@@ -197,10 +225,10 @@ RequestGrids::RequestGrids(Tbd& bd, QWidget* parent)
 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(left);
-  layout->addWidget(middle);
+  layout->addLayout(titled(left, kItemClientTitle, this));
+  layout->addLayout(titled(middle, kItemKindClientTitle, this));
   layout->addStretch(1);
-  layout->addWidget(demande_grid_);  // aligned right
+  layout->addLayout(titled(demande_grid_, kDemandeTitle, this));  // aligned right
   connect(demande_, &CursorTableModel::refused, this, [this](const QString& m) { show_message(this, m); });
 }
 

@@ -77,8 +77,15 @@ class CursorTableModel : public QAbstractTableModel {
   std::vector<std::vector<Value>> cache_;  // the rows, in key order
 };
 
-// The three grids side by side: requests per item and client (left), per
-// item, kind and client (middle), and the demande rows (right, editable).
+// The titles above the three grids.
+inline const char* const kItemClientTitle = "Requêtes par donnée et client";
+inline const char* const kItemKindClientTitle = "Requêtes par donnée, type (0 lecture, 1 écriture) et client";
+inline const char* const kDemandeTitle = "Requêtes tirées (modifiables)";
+
+// The three grids side by side, each under its title (a label whose buddy is
+// the grid, named after it with "_titre"): requests per item and client
+// (left), per item, kind and client (middle), and the demande rows (right,
+// editable).
 class RequestGrids : public QWidget {
   Q_OBJECT
  public:

@@ -89,6 +89,48 @@ TEST(CampagneNbEcr, TheStoredValueRunsAndTheOptionSetsItForTheCampaign) {
   EXPECT_NE(stats.out.find("Sénarios (NB/E=12)"), std::string::npos) << stats.out;
 }
 
+// A later `parametres` that changes the family (or names the one in force)
+// without --nb-ecr keeps the stored Nb_ecr: the campaign runs with it.
+TEST(CampagneNbEcr, ChoosingAFamilyKeepsTheStoredValue) {
+  const struct {
+    const char* name;
+    std::vector<std::string> later;
+    const char* family;
+    int nb_ecr;
+  } cases[] = {
+      {"same family named again", {"parametres", "--famille", "strategies"}, "strategies", 2},
+      {"other family", {"parametres", "--famille", "placements"}, "placements", 2},
+      {"through the change family and back", {"parametres", "--famille", "strategies"}, "strategies", 2},
+      {"family with its own value",
+       {"parametres", "--famille", "strategies", "--nb-ecr", "3"},
+       "strategies",
+       3},
+  };
+  for (const auto& c : cases) {
+    TempHome home;
+    set_up(home, {"parametres", "--seuil", "5", "--ecriture", "tous", "--nb-ecr", "2"});
+    if (std::string(c.name) == "through the change family and back") {
+      CliResult r = run_in(home, {"parametres", "--famille", "changement", "--taux", "10"});
+      ASSERT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+    }
+    CliResult r = run_in(home, c.later);
+    ASSERT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+    EXPECT_NE(r.out.find("Nb_ecr " + std::to_string(c.nb_ecr) + "\n"), std::string::npos)
+        << c.name << ": " << r.out;
+    EXPECT_EQ(scalar(home.path() / "data" / "simul.db", "select Nb_ecr from entete"), c.nb_ecr) << c.name;
+    if (std::string(c.family) == "placements") {
+      ASSERT_EQ(run_in(home, {"sauver", "placement1"}).exit_code, 0);
+      ASSERT_EQ(run_in(home, {"sauver", "placement2"}).exit_code, 0);
+    }
+    CliResult campaign = run_in(home, {"campagne", c.family, "--dossier", "1", "--max", "12"});
+    ASSERT_EQ(campaign.exit_code, 0) << c.name << ": " << campaign.err;
+    const auto steps = lines_with(campaign.out, "étapes");
+    ASSERT_EQ(steps.size(), 1U) << c.name << ": " << campaign.out;
+    EXPECT_NE(steps[0].find("(nb-ecr " + std::to_string(c.nb_ecr) + ")"), std::string::npos)
+        << c.name << ": " << steps[0];
+  }
+}
+
 // A child runner whose standard output the test reads as it comes.
 struct Child {
   pid_t pid = -1;

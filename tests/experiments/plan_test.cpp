@@ -102,6 +102,9 @@ constexpr const char* kOutsideFamily =
 constexpr const char* kOneFamilyOutside =
     R"({"structure": {"niveaux": [4]}, "parametres": {"famille": ["placements", "changement"]},
         "campagne": "placements", "sauver": {"placement1": "initial", "placement2": "initial"}, "graines": [1]})";
+constexpr const char* kChangeWrites =
+    R"({"structure": {"niveaux": [4]}, "parametres": {"famille": ["changement"]},
+        "campagne": {"type": "changement", "nb-ecr": [2]}, "graines": [1]})";
 // A fixed placement used without saying what it holds, or said wrongly.
 constexpr const char* kPlacementUnsaid =
     R"({"structure": {"niveaux": [4]}, "simuler": ["cascade", "placement1"], "graines": [1]})";
@@ -188,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Le seuil des cousins (5) ne doit pas dépasser le seuil des clients potentiels (3)"}},
         Refusal{kCousinsElsewhere, {"simuler.cascade", "seuil-cousins", "commun"}},
         Refusal{kCampaignCousins, {"campagne.placements", "seuil-cousins", "strategies, changement"}},
+        Refusal{kChangeWrites, {"campagne.changement", "nb-ecr", "strategies, placements"}},
         Refusal{kPlacementUnsaid, {"placement1", "simuler placement1", "sauver"}},
         Refusal{kCampaignUnsaid, {"placement2", "campagne placements", "sauver"}},
         Refusal{kSourceNotRun, {"sauver.placement1", "ancetre", "pas dans simuler"}},

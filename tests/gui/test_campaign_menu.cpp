@@ -62,6 +62,7 @@ std::set<std::string> names(int last) {
 // What ProgressBar1 showed at each of its values during a campaign.
 struct ProgressWatch {
   QList<int> values;
+  QStringList labels;  // what ProgressBar1 said, then ProgressBar2, at each value
   bool shown_with_text = true;
   int maximum = -1;
 };
@@ -117,6 +118,7 @@ struct Fixture {
   void watch(ProgressWatch& p, int shot_at, const QString& shot) {
     QObject::connect(bar1(), &QProgressBar::valueChanged, &w, [this, &p, shot_at, shot](int v) {
       p.values << v;
+      p.labels << bar1()->text() + QStringLiteral(" | ") + w.progress_bar(2)->text();
       p.maximum = bar1()->maximum();
       p.shown_with_text = p.shown_with_text && bar1()->isVisible() && w.progress_bar(2)->isVisible() &&
                           w.static_text()->isVisible() &&
@@ -157,6 +159,11 @@ class TestCampaignMenu : public QObject {
     QCOMPARE(p.maximum, 16);
     QVERIFY(p.shown_with_text);
     QCOMPARE(p.values.last(), 16);
+    QVERIFY2(p.labels.last().startsWith(QStringLiteral("Campagne : 100 % | ")), qPrintable(p.labels.last()));
+    for (const QString& label : p.labels)
+      QVERIFY2(label.startsWith(QStringLiteral("Campagne : ")) &&
+                   label.contains(QStringLiteral(" | Meilleur ancêtre : ")),
+               qPrintable(label));
     QVERIFY(p.values.contains(6));
     QVERIFY(f.bar1()->isHidden() && f.w.progress_bar(2)->isHidden() && f.w.static_text()->isHidden());
     QVERIFY2(!dialogs.messages.isEmpty() && kTiming.match(dialogs.messages.last()).hasMatch(),

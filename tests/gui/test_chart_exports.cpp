@@ -377,6 +377,61 @@ class ChartExportsTest : public QObject {
     }
   }
 
+  // Every kind drawn with no bar group at all — an empty interrog, no
+  // scenario file in the save folder — still shows its title, its left axis
+  // title and its caption lines as the result windows build them.
+  void every_kind_keeps_its_caption_without_groups() {
+    guitest::Home empty;
+    struct Case {
+      const char* kind;
+      ChartKind chart;
+      QStringList lines;  // the caption's lines with text, trimmed
+    };
+    const Case cases[] = {
+        {"clients",
+         ChartKind::Clients,
+         {"Clients", "Moyenne générale (Clients Potentiels):", "Moyenne générale (Tous les clients):"}},
+        {"scenarios", ChartKind::Scenarios, {"Sénarios (NB/E=0)", "Moyenne générale (Tous les sénarios):"}},
+        {"potentiels", ChartKind::Potentiels, {"Sénarios (NB/E=0)", "Moyenne générale (Tous les sénarios):"}},
+        {"nouveaux",
+         ChartKind::Nouveaux,
+         {"Sénarios (Taux/Chang=0)", "Moyenne générale (Tous les sénarios):"}},
+        {"historique", ChartKind::Historique, {"Requêtes"}},
+    };
+    for (const Case& c : cases) {
+      const ChartFigures figures = home_chart(empty.path(), c.chart);
+      QVERIFY2(figures.data.rows.empty(), c.kind);
+      QStringList lines;
+      for (const auto& l : taviron::caption_lines(figures.bottom_title))
+        if (!QString::fromStdString(l).trimmed().isEmpty()) lines << QString::fromStdString(l).trimmed();
+      QVERIFY2(lines == c.lines, qPrintable(QString(c.kind) + ": " + lines.join(" | ")));
+
+      ExportRequest r;
+      r.kind = c.kind;
+      r.file = out(QString("vide_%1.svg").arg(c.kind));
+      r.taille = "800x500";
+      QCOMPARE(run_export(empty.path(), r), QString());
+      const QString svg = QString::fromUtf8(read_all(r.file)).replace("&#xe9;", "é").replace("&#xea;", "ê");
+      for (const QString& text : lines + QStringList{QString::fromStdString(figures.title).trimmed(),
+                                                     QString::fromUtf8(kLeftAxisTitle)})
+        QVERIFY2(svg.contains(text.toHtmlEscaped()), qPrintable(QString(c.kind) + ": no " + text));
+
+      // The window shows the same lines, whole, at 800 pixels.
+      ResultChartWindow w;
+      w.setWindowState(Qt::WindowNoState);
+      w.view()->set_figures(figures);
+      w.resize(800, 600);
+      w.show();
+      for (int i = 0; i < 4; ++i) QApplication::processEvents();
+      QGraphicsTextItem* caption = w.view()->caption_item();
+      QVERIFY2(w.view()->chart()->rect().contains(caption->sceneBoundingRect()), c.kind);
+      const QString shown = caption->document()->toPlainText();
+      for (const QString& line : lines)
+        QVERIFY2(shown.contains(line), qPrintable(QString(c.kind) + ": " + line));
+      if (c.chart == ChartKind::Scenarios) guitest::save_screenshot(w, "chart_scenarios_sans_fichier_800");
+    }
+  }
+
   void the_article_look() {
     ResultChartWindow w;
     w.setWindowState(Qt::WindowNoState);

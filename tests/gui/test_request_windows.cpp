@@ -312,6 +312,44 @@ class RequestWindowsTest : public QObject {
     params_->hide();
   }
 
+  // Both windows name each of their three grids in a bold title right above
+  // it, shown whole.
+  void every_grid_has_its_title_above_it() {
+    guitest::RecordedDialogs dialogs;
+    generate_workload();
+    struct Grid {
+      const char* name;
+      const char* title;
+    };
+    const Grid grids[] = {
+        {"DBGrid2", kItemClientTitle}, {"DBGrid3", kItemKindClientTitle}, {"DBGrid1", kDemandeTitle}};
+    for (QDialog* window : {static_cast<QDialog*>(requests_), static_cast<QDialog*>(params_)}) {
+      window->setWindowState(Qt::WindowNoState);
+      window->resize(1280, 720);
+      window->show();
+      QCoreApplication::processEvents();
+      for (const Grid& g : grids) {
+        const QString where = window->objectName() + " " + g.name;
+        auto* grid = window->findChild<QTableView*>(g.name);
+        QVERIFY2(grid, qPrintable(where));
+        QLabel* title = nullptr;
+        for (auto* label : window->findChildren<QLabel*>())
+          if (label->buddy() == grid) title = label;
+        QVERIFY2(title, qPrintable(where + ": no title"));
+        QCOMPARE(title->text(), QString::fromUtf8(g.title));
+        QVERIFY2(title->isVisible() && title->font().bold(), qPrintable(where));
+        const QRect t = title->geometry();
+        const QRect r = grid->geometry();
+        QVERIFY2(t.bottom() < r.top() && r.top() - t.bottom() < 12, qPrintable(where + ": not right above"));
+        QVERIFY2(t.left() < r.right() && r.left() < t.right(), qPrintable(where + ": beside its grid"));
+        QVERIFY2(title->heightForWidth(title->width()) <= title->height(), qPrintable(where + ": cut"));
+      }
+      if (window == params_) guitest::save_screenshot(*window, "parameters_window_titres");
+      window->hide();
+      window->setWindowState(Qt::WindowMaximized);
+    }
+  }
+
   void seuil_1_5_is_refused_and_keeps_the_focus() {
     guitest::RecordedDialogs dialogs;
     params_->show();

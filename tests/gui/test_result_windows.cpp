@@ -256,8 +256,8 @@ class ResultWindowsTest : public QObject {
       QVERIFY(valid_xml(out("clients.svg")));
       v->save_csv(out("clients.csv"));
       auto rows = csv_rows(out("clients.csv"));
-      QCOMPARE(rows[0], (std::vector<std::string>{"client", "ordre", "repcas", "repcli", "repper", "repanc",
-                                                  "repale", "repale2", "repopt"}));
+      QCOMPARE(rows[0], (std::vector<std::string>{"Client", "Ordre", "Repcas", "Repcli", "Repper", "Repanc",
+                                                  "Repale", "Repale2", "Repopt"}));
       QCOMPARE(static_cast<int>(rows.size()), clients + 1);
       for (int r = 0; r < clients; ++r) {
         const auto& figures = v->figures().data.rows[static_cast<std::size_t>(r)];
@@ -306,14 +306,14 @@ class ResultWindowsTest : public QObject {
     struct Shown {
       int value, maximum;
       bool bar1, bar2, text;
-      QString caption;
+      QString caption, label;
     };
     std::vector<Shown> shown;
     QObject context;
     QObject::connect(main_->progress_bar(1), &QProgressBar::valueChanged, &context, [&](int v) {
       shown.push_back({v, main_->progress_bar(1)->maximum(), !main_->progress_bar(1)->isHidden(),
                        !main_->progress_bar(2)->isHidden(), !main_->static_text()->isHidden(),
-                       main_->static_text()->text()});
+                       main_->static_text()->text(), main_->progress_bar(1)->text()});
     });
     with_window<ResultChartWindow>("Nouveaux1", [](ResultChartWindow& w) {
       QCOMPARE(w.view()->chart()->title(),
@@ -331,6 +331,7 @@ class ResultWindowsTest : public QObject {
       QVERIFY(!s.bar2);
       QVERIFY(s.text);
       QCOMPARE(s.caption, QStringLiteral("EXECUTION EN COURS.   PATIENTEZ  S.V.P............."));
+      QCOMPARE(s.label, QStringLiteral("Lecture des scénarios : %1 %").arg(s.value * 100 / s.maximum));
     }
     QVERIFY(!values.empty());
     if (values.front() == 0) values.erase(values.begin());

@@ -126,6 +126,7 @@ struct ProgressSnapshot {
   bool bar_shown, other_bar_shown, text_shown;
   QString text;
   bool bar_below_tree;
+  QString label;  // what the bar says
 };
 
 // Records a snapshot at every change of ProgressBar2 while alive.
@@ -135,7 +136,7 @@ struct ProgressWatch {
       QProgressBar* bar = w.progress_bar(2);
       log.push_back({v, bar->minimum(), bar->maximum(), bar->isVisible(), w.progress_bar(1)->isVisible(),
                      w.static_text()->isVisible(), w.static_text()->text(),
-                     bar->geometry().top() >= w.scroll_area()->geometry().bottom()});
+                     bar->geometry().top() >= w.scroll_area()->geometry().bottom(), bar->text()});
     });
   }
   ~ProgressWatch() { QObject::disconnect(connection); }
@@ -323,6 +324,7 @@ class StrategyMenuTest : public QObject {
         QCOMPARE(s.maximum, 100);
         QCOMPARE(s.text, QString::fromUtf8(kProgressText));
         QVERIFY2(s.bar_below_tree, "the bar is laid out before it is painted");
+        QCOMPARE(s.label, QStringLiteral("Meilleur ancêtre : %1 %").arg(s.value));
         // Steps of 10 from 0, starting again from 0 past the maximum.
         const int previous = i == 0 ? 0 : log[i - 1].value;
         QVERIFY(s.value == previous + 10 || (previous + 10 > 100 && s.value == 0));
@@ -397,8 +399,9 @@ class StrategyMenuTest : public QObject {
     bar.hide();
     window.show();
     GuiUserPort port(window, text, bar);
-    port.progress_begin(30, 10, "EN COURS");
+    port.progress_begin(30, 10, "EN COURS", "Meilleur ancêtre");
     QVERIFY(bar.isVisible() && text.isVisible());
+    QCOMPARE(bar.text(), QStringLiteral("Meilleur ancêtre : 0 %"));
     QCOMPARE(text.text(), QStringLiteral("EN COURS"));
     QCOMPARE(bar.minimum(), 0);
     QCOMPARE(bar.maximum(), 30);
@@ -412,7 +415,8 @@ class StrategyMenuTest : public QObject {
     port.progress_end();
     QVERIFY(bar.isHidden() && text.isHidden());
     // A second run starts from 0 again.
-    port.progress_begin(100, 10, "EN COURS");
+    port.progress_begin(100, 10, "EN COURS", "Optimum");
+    QCOMPARE(bar.text(), QStringLiteral("Optimum : 0 %"));
     QCOMPARE(bar.value(), 0);
     QCOMPARE(bar.maximum(), 100);
   }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "mainwindow/structure_edit_p.h"
 #include "mainwindow/tree_view_p.h"
 #include "store/database.h"
+#include "store/errors.h"
 #include "structure/distrib_p.h"
 #include "support/fixtures.h"
 
@@ -136,6 +138,43 @@ TEST_F(EditTest, DessinerFollowsItemOneWhateverTheLastColumn) {
   TreePicture pic = dessiner(bd());
   EXPECT_FALSE(pic.panels[8].red);  // 11
   EXPECT_TRUE(pic.panels[9].red);   // 12
+}
+
+TEST_F(EditTest, DessinerDrawsTheReplicasAndWritesOfTheItemAsked) {
+  db().exec("update distrib set D3=0 where Noeud in ('11', '23')");
+  for (int t = 0; t < 5; ++t)
+    db().exec("insert into interrog (Debut, RW, Client, Dt) values (?, '1', '31', '1')", {std::int64_t{t}});
+  db().exec("insert into interrog (Debut, RW, Client, Dt) values (7, '1', '32', '3')");
+  db().exec("insert into interrog (Debut, RW, Client, Dt) values (8, '1', '34', '3')");
+  db().exec("insert into interrog (Debut, RW, Client, Dt) values (9, '0', '34', '3')");
+  struct Case {
+    int item;
+    std::set<std::string> red;
+    const char* writes;
+  };
+  const Case cases[] = {{1, {"12", "33"}, "5"}, {2, {}, "0"}, {3, {"11", "23"}, "2"}, {4, {}, "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("item " + std::to_string(c.item));
+    std::set<std::string> red;
+    for (const NodePanel& p : dessiner(bd(), c.item).panels) {
+      if (!p.red) continue;
+      red.insert(p.caption);
+      EXPECT_EQ(p.hint, bandwidth_text(p.caption, p.caption[0] == '1'   ? 400
+                                                  : p.caption[0] == '2' ? 200
+                                                                        : 100) +
+                            "\rData V" + c.writes)
+          << p.caption;
+    }
+    EXPECT_EQ(red, c.red);
+  }
+  for (int item : {0, 5, -1}) {
+    try {
+      dessiner(bd(), item);
+      ADD_FAILURE() << "item " << item << " drawn";
+    } catch (const UserError& e) {
+      EXPECT_NE(std::string(e.what()).find("données 1 à 4"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST_F(EditTest, ChangeOfFatherRules) {

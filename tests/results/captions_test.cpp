@@ -91,8 +91,8 @@ TEST_F(PerClientChart, OneGroupPerClientWithRequestsInDrawingOrder) {
   request(2, "0", "22", "1", "0", {3.0});
   request(3, "0", "22", "2", "0", {5.0});
   ChartFigures c = moyenne_par_client(bd(), ResultFamily::Strategies, '.');
-  EXPECT_EQ((std::vector<std::string>{"client", "ordre", "repcas", "repcli", "repper", "repanc", "repale",
-                                      "repale2", "repopt"}),
+  EXPECT_EQ((std::vector<std::string>{"Client", "Ordre", "Repcas", "Repcli", "Repper", "Repanc", "Repale",
+                                      "Repale2", "Repopt"}),
             c.data.columns);
   ASSERT_EQ(2u, c.data.rows.size());  // 23 has no request
   EXPECT_EQ("22", value_text(c.data.rows[0][0]));

@@ -30,7 +30,8 @@ TEST_F(ScenarioChartTest, ThreeFilesGiveScenariosZeroOneTwoInNumberOrder) {
   ScenarioChart r = moyenne_par_scenario(bd(), ScenarioSelection::Tous, '.');
   EXPECT_EQ((std::vector<std::int64_t>{0, 1, 2}), reponse_clients());
   ASSERT_EQ(3u, r.chart.data.rows.size());
-  EXPECT_EQ("Client", r.chart.data.columns[0]);
+  EXPECT_EQ("scenario", r.chart.data.columns[0]);
+  EXPECT_EQ("scenario", r.chart.label_column);
   EXPECT_DOUBLE_EQ(3.0, value_float(r.chart.data.rows[2][1]));
   EXPECT_EQ("Moyenne par sénario (tous les clients)", r.chart.title);
   EXPECT_EQ(

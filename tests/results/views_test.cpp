@@ -73,9 +73,15 @@ TEST_F(ResultViews, HistoryRowsInKeyOrderLabelledClientDashKind) {
   request(1, "0", "21", "1", "0", {3.0});
   ChartFigures c = historique(bd(), ResultFamily::Strategies);
   ASSERT_EQ(2u, c.data.rows.size());
-  int label = c.data.column("client");
+  int label = c.data.column(c.label_column);
   EXPECT_EQ("21-0", value_text(c.data.rows[0][static_cast<std::size_t>(label)]));
   EXPECT_EQ("23-1", value_text(c.data.rows[1][static_cast<std::size_t>(label)]));
+  // The request's key and item, under the table's own names, before its times.
+  EXPECT_EQ((std::vector<std::string>{"Debut", "RW", "Client", "Dt"}),
+            std::vector<std::string>(c.data.columns.begin(), c.data.columns.begin() + 4));
+  EXPECT_EQ((std::vector<std::string>{"5", "1", "23", "1"}),
+            (std::vector<std::string>{value_text(c.data.rows[1][0]), value_text(c.data.rows[1][1]),
+                                      value_text(c.data.rows[1][2]), value_text(c.data.rows[1][3])}));
   EXPECT_TRUE(is_null(c.data.rows[0][static_cast<std::size_t>(c.data.column("repcli"))]));
   EXPECT_TRUE(c.gradient);
   EXPECT_EQ("Requêtes", c.bottom_title);

@@ -75,6 +75,7 @@ TEST_F(AncetreTest, TwoLevelTreeTriesTheRootOnly) {
     // One step for the item, one for the root level, one visit of 11's row.
     EXPECT_EQ(port.progress_steps, rowa == 0 ? 3 : 0);
     EXPECT_EQ(port.progress_runs, 1);
+    EXPECT_EQ(port.progress_labels, (std::vector<std::string>{kAncestorProgressLabel}));
   }
 }
 

@@ -298,7 +298,10 @@ TEST_F(OptimumTest, ProgressRisesToTheWholeCountOfEveryItem) {
     last = done;
     seen_total = total;
   };
+  RecordingUserPort port;
+  bd().set_ui(port);
   simuler_optimum(bd(), control);
+  EXPECT_EQ(port.progress_labels, (std::vector<std::string>{kOptimumProgressLabel}));
   EXPECT_EQ(2 * ((std::uint64_t{1} << 11) - 1), seen_total);
   EXPECT_EQ(seen_total, last);
 }

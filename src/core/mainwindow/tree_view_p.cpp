@@ -1,6 +1,7 @@
 #include "mainwindow/tree_view_p.h"
 
 #include "store/bd_p.h"
+#include "store/errors.h"
 #include "store/named_queries.h"
 #include "store/value.h"
 
@@ -18,20 +19,37 @@ std::string node_hint(const std::string& noeud, int bande, bool red, const std::
   return hint;
 }
 
-std::string write_count_text(Tbd& bd) {
+namespace {
+
+// The replica column of a drawn item, from the known columns only.
+const char* item_column(int item) {
+  static constexpr const char* kColumns[] = {"D1", "D2", "D3", "D4"};
+  if (item < kFirstDrawnItem || item > kLastDrawnItem)
+    throw UserError("La vue de la structure montre les répliques des données " +
+                    std::to_string(kFirstDrawnItem) + " à " + std::to_string(kLastDrawnItem) + ", pas " +
+                    std::to_string(item));
+  return kColumns[item - kFirstDrawnItem];
+}
+
+}  // namespace
+
+std::string write_count_text(Tbd& bd, int item) {
+  item_column(item);
   Query q = bd.query();
-  q.add("select count(*) DD from interrog ").add("where dt=:d and rw='1'").param("d", std::string("1"));
+  q.add("select count(*) DD from interrog ").add("where dt=:d and rw='1'").param("d", std::to_string(item));
   Cursor c = q.open();
   c.first();
   if (c.eof() || c.null("DD")) return "0";
   return c.text("DD");
 }
 
-TreePicture dessiner(Tbd& bd) {
+TreePicture dessiner(Tbd& bd, int item) {
   TreePicture pic;
-  std::string writes = write_count_text(bd);
+  const std::string column = item_column(item);
+  std::string writes = write_count_text(bd, item);
   int client_level = bd.client_level();
-  Statement st = bd.db().prepare("select Ordre, Noeud, X, Y, D1, Bande from distrib order by Ordre");
+  Statement st =
+      bd.db().prepare("select Ordre, Noeud, X, Y, " + column + ", Bande from distrib order by Ordre");
   while (st.step()) {
     NodePanel p;
     p.ordre = static_cast<int>(st.column_int(0));

@@ -29,10 +29,10 @@ std::optional<ChartKind> chart_kind(std::string_view name) {
   return std::nullopt;
 }
 
-ChartResult chart_figures(Tbd& bd, ChartKind kind, char decimal_separator) {
+ChartResult chart_figures(Tbd& bd, ChartKind kind, char decimal_separator, ReponseTable where) {
   const ResultFamily family = result_family(bd.settings.Simul);
   auto scenario = [&](ScenarioSelection s) {
-    ScenarioChart sc = moyenne_par_scenario(bd, s, decimal_separator);
+    ScenarioChart sc = moyenne_par_scenario(bd, s, decimal_separator, where);
     return ChartResult{std::move(sc.chart), std::move(sc.timing)};
   };
   switch (kind) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "results/figures.h"
+#include "results/moy_sena_p.h"
 
 namespace taviron {
 
@@ -33,8 +34,10 @@ struct ChartResult {
   std::string timing;  // the end message of the charts that report their time, else empty
 };
 
-// Builds the chart (the per-scenario ones refill reponse first). Failures as
-// the chart's own operation gives them.
-ChartResult chart_figures(Tbd& bd, ChartKind kind, char decimal_separator);
+// Builds the chart (the per-scenario ones refill reponse first, the store's
+// or the connection's own as `where` says). Failures as the chart's own
+// operation gives them.
+ChartResult chart_figures(Tbd& bd, ChartKind kind, char decimal_separator,
+                          ReponseTable where = ReponseTable::Store);
 
 }  // namespace taviron

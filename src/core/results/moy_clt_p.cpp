@@ -9,13 +9,12 @@ namespace taviron {
 ChartFigures moyenne_par_client(Tbd& bd, ResultFamily family, char decimal_separator) {
   ChartFigures c;
   c.title = "moyenne par client   ";
-  c.label_column = "client";
+  c.label_column = "Client";
   c.series = series_of(ResultWindow::ClientChart, family);
   c.data = query_rows(named_query(bd, NamedQuery::Query8));
-  // The names as the query's text spells them (the store reports bare
-  // columns under their declared spelling).
-  c.data.columns = {"client", "ordre"};
-  for (const std::string& column : result_columns()) c.data.columns.push_back(to_lower(column));
+  // The fields under the schema's spelling, as every CSV of the results names them.
+  c.data.columns = {"Client", "Ordre"};
+  for (const std::string& column : result_columns()) c.data.columns.push_back(column);
 
   const std::vector<CaptionTerm> terms = caption_terms(ResultWindow::ClientCaption, family);
   Query req1 = bd.query();

@@ -127,9 +127,13 @@ std::vector<fs::path> scenario_files(const fs::path& folder) {
     if (!matches_wildcard(name) || !it->is_regular_file(ec)) continue;
     entries.push_back({scenario_number(name), it->path()});
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+  auto own = [](const Entry& e) {
+    return e.number && e.path.filename() == "interrog_" + std::to_string(*e.number) + ".db";
+  };
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
     if (a.number.has_value() != b.number.has_value()) return a.number.has_value();
     if (a.number && *a.number != *b.number) return *a.number < *b.number;
+    if (own(a) != own(b)) return own(a);
     return a.path.filename() < b.path.filename();
   });
   std::vector<fs::path> files;
@@ -137,7 +141,8 @@ std::vector<fs::path> scenario_files(const fs::path& folder) {
   return files;
 }
 
-ScenarioChart moyenne_par_scenario(Tbd& bd, ScenarioSelection selection, char decimal_separator) {
+ScenarioChart moyenne_par_scenario(Tbd& bd, ScenarioSelection selection, char decimal_separator,
+                                   ReponseTable where) {
   const Form form = form_of(selection, bd.settings.Simul);
   const ResultFamily family = form.placements ? ResultFamily::Placements : ResultFamily::Strategies;
   Database& db = bd.db();
@@ -151,7 +156,12 @@ ScenarioChart moyenne_par_scenario(Tbd& bd, ScenarioSelection selection, char de
   const int steps_maximum = static_cast<int>(files.size()) + 2;
   if (progress) bd.ui().steps_begin(steps_maximum, kProgressText);
 
+  // A reader's rows go into a table of its own connection, which the
+  // statements below find before the store's.
+  if (where == ReponseTable::Private)
+    db.exec("create temp table if not exists reponse as select * from main.reponse where 0");
   ScenarioChart result;
+  std::vector<std::string> ignored;
   try {
     db.exec("delete from reponse");
     const std::string sql = scenario_statement(selection, family);
@@ -167,10 +177,13 @@ ScenarioChart moyenne_par_scenario(Tbd& bd, ScenarioSelection selection, char de
     std::vector<int> seen;
     for (const auto& file : files) {
       if (progress) bd.ui().campaign_step();
-      std::vector<Value> averages = file_averages(file, sql, bd.settings.Seuil);
       auto n = scenario_number(file.filename().string());
+      if (n && std::find(seen.begin(), seen.end(), *n) != seen.end()) {
+        ignored.push_back(file.filename().string());
+        continue;
+      }
+      std::vector<Value> averages = file_averages(file, sql, bd.settings.Seuil);
       if (!n || *n < -32768 || *n > 32767) continue;
-      if (std::find(seen.begin(), seen.end(), *n) != seen.end()) continue;
       seen.push_back(*n);
       ins.bind(1, Value{std::int64_t{*n}});
       for (std::size_t i = 0; i < stored_cols.size(); ++i)
@@ -182,14 +195,23 @@ ScenarioChart moyenne_par_scenario(Tbd& bd, ScenarioSelection selection, char de
     throw;
   }
 
+  if (!ignored.empty()) {
+    std::string names;
+    for (const std::string& name : ignored) names += (names.empty() ? "" : ", ") + name;
+    bd.ui().message(
+        "attention : plusieurs fichiers pour un même scénario ; seul interrog_<n>.db est lu, " +
+        std::string(ignored.size() == 1 ? "ce fichier est ignoré : " : "ces fichiers sont ignorés : ") +
+        names);
+  }
   ChartFigures& c = result.chart;
   c.title = form.title;
   c.bottom_bold = true;
-  c.label_column = "Client";
+  // reponse keeps the scenario number in Client; the figures name it scenario.
+  c.label_column = "scenario";
   c.series = series_of(ResultWindow::ScenarioChart, family);
   std::string columns;
   for (const std::string& column : result_columns()) columns += ", " + column;
-  c.data = query_rows(db, "select Client" + columns + " from reponse order by rowid");
+  c.data = query_rows(db, "select Client scenario" + columns + " from reponse order by rowid");
 
   if (form.change_rate_prefix) {
     c.bottom_title = "Sénarios (Taux/Chang=" + std::to_string(bd.settings.Prob) + ")";

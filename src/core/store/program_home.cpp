@@ -67,4 +67,9 @@ std::string home_in_force(const ProgramHome& home) {
   return "Dossier du programme : " + home.folder.string() + " (" + origin + ")";
 }
 
+std::string no_home_message(const std::filesystem::path& home) {
+  return "Le dossier du programme " + home.string() +
+         " n'existe pas : une commande qui ne fait que lire ne crée rien";
+}
+
 }  // namespace taviron

@@ -41,6 +41,11 @@ ProgramHome program_home(const std::optional<std::string>& option,
                          const std::filesystem::path& executable_folder,
                          const EnvironmentLookup& environment = nullptr);
 
+// The refusal of a command that only reads (runner readers, the desktop
+// program's --exporter) on a home folder that does not exist: it creates
+// nothing.
+std::string no_home_message(const std::filesystem::path& home);
+
 // "Dossier du programme : <folder> (<where it comes from>)", for --help.
 std::string home_in_force(const ProgramHome& home);
 

@@ -18,8 +18,10 @@ class UserPort {
   // An input box (caption, prompt, default text); nullopt when cancelled.
   virtual std::optional<std::string> input(const std::string& caption, const std::string& prompt,
                                            const std::string& default_text) = 0;
-  // Long runs: show the progress bar (range 0..maximum, step) and the static text.
-  virtual void progress_begin(int /*maximum*/, int /*step*/, const std::string& /*text*/) {}
+  // Long runs: show the progress bar (range 0..maximum, step), labelled with
+  // what it counts ("Meilleur ancêtre"), and the static text.
+  virtual void progress_begin(int /*maximum*/, int /*step*/, const std::string& /*text*/,
+                              const std::string& /*label*/) {}
   // One step of the progress bar.
   virtual void progress_step() {}
   // Hide the progress bar and the static text.
@@ -54,7 +56,10 @@ class RecordingUserPort : public UserPort {
     }
     return default_text;
   }
-  void progress_begin(int, int, const std::string&) override { ++progress_runs; }
+  void progress_begin(int, int, const std::string&, const std::string& label) override {
+    ++progress_runs;
+    progress_labels.push_back(label);
+  }
   void progress_step() override { ++progress_steps; }
   void campaign_begin(int maximum, const std::string&) override {
     campaign_maximum = maximum;
@@ -72,6 +77,7 @@ class RecordingUserPort : public UserPort {
   std::vector<std::string> prompts;
   std::vector<std::optional<std::string>> answers;  // nullopt = cancel
   int progress_runs = 0;
+  std::vector<std::string> progress_labels;  // one per run
   int progress_steps = 0;
   int campaign_maximum = -1;        // ProgressBar1's last maximum
   int campaign_steps = 0;           // its steps since then

@@ -87,7 +87,7 @@ CommandResult simuler_commun(Tbd& bd, std::optional<int> seuil_cousins) {
 
 CommandResult simuler_ancetre(Tbd& bd, bool with_timing) {
   auto start = std::chrono::system_clock::now();
-  bd.ui().progress_begin(100, 10, kProgressText);
+  bd.ui().progress_begin(100, 10, kProgressText, kAncestorProgressLabel);
   CommandResult r;
   try {
     r = in_transaction(bd, result_of("ancetre"), [&](std::optional<Averages>& averages) {
@@ -126,7 +126,7 @@ CommandResult simuler_optimum(Tbd& bd, const SearchControl& control) {
                                 if (control.progress) control.progress(done, total);
                               },
                               control.stop};
-  ui.progress_begin(100, 1, kOptimumProgressText);
+  ui.progress_begin(100, 1, kOptimumProgressText, kOptimumProgressLabel);
   try {
     CommandResult r = in_transaction(bd, std::move(start), [&](std::optional<Averages>& averages) {
       RunFrame frame(bd, protocol(bd));

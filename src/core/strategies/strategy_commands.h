@@ -48,7 +48,8 @@ CommandResult simuler_client(Tbd& bd);
 // UserError), otherwise asked with demander_seuil_cousins; then initialiser
 // and the run.
 CommandResult simuler_commun(Tbd& bd, std::optional<int> seuil_cousins = std::nullopt);
-// "Meilleur Ancêtre": progress_begin(100, 10, kProgressText), the run, then
+// "Meilleur Ancêtre": progress_begin(100, 10, kProgressText,
+// kAncestorProgressLabel), the run, then
 // progress_end(); with_timing adds the end - start - elapsed message (returned,
 // not shown).
 CommandResult simuler_ancetre(Tbd& bd, bool with_timing);
@@ -57,11 +58,15 @@ CommandResult simuler_brute(Tbd& bd);
 // "Optimum (petits arbres)": for each item the exhaustive search over every
 // non-empty set of nodes (refused above kOptimumMaxCandidates nodes), the
 // placement and the pricing, Repopt of interrog. progress_begin(100, 1,
-// kOptimumProgressText) and progress_position in percent on the port, then
+// kOptimumProgressText, kOptimumProgressLabel) and progress_position in
+// percent on the port, then
 // progress_end(); control.progress is called as well. A stop throws
 // UserError(kOptimumStopped) and changes nothing.
 CommandResult simuler_optimum(Tbd& bd, const SearchControl& control = {});
 inline constexpr const char* kOptimumProgressText = "RECHERCHE DE L'OPTIMUM EN COURS.   PATIENTEZ  S.V.P.";
+// What the progress bar of each run counts.
+inline constexpr const char* kAncestorProgressLabel = "Meilleur ancêtre";
+inline constexpr const char* kOptimumProgressLabel = "Optimum";
 // Fills distrib with the saved tree of a fixed placement: the caller passes
 // the save folders' procedure (remplir), which this folder does not see.
 using TreeLoader = std::function<void(Tbd& bd, const std::string& suffix)>;
