@@ -9,7 +9,11 @@
 // outside the timing. The workloads are built once per process: the tree by
 // `structure`, the requests drawn here as `requetes` draws them (the runner
 // refuses more than 6,553 requests: `requetes` itself runs on W2 only), the
-// sequence by `actualiser`, the potential clients by `parametres`.
+// sequence by `actualiser`, the potential clients by `parametres`. Also
+// `comptes`, `stats requetes` and `stats historique` on each workload, and the
+// three campaigns whole (25 scenarios on W2 and W3, 2 on W4) beside their
+// floor: one scenario file copied inside the engine (ATTACH, INSERT ...
+// SELECT, flush, rename), as many times as the campaign writes files.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -24,12 +28,15 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "bench_workloads.h"
 #include "cli/program.h"
 #include "mainwindow/menu_p.h"
+#include "persistence/file_sets.h"
 #include "persistence/save_folders.h"
 #include "store/bd_p.h"
 #include "store/home_lock.h"
 #include "store/row_batch.h"
+#include "store/schema.h"
 
 namespace taviron {
 namespace {
@@ -48,34 +55,21 @@ int run_quiet(const std::vector<std::string>& words) {
   return rc;
 }
 
-struct WorkloadDef {
-  const char* name;
-  std::vector<std::string> structure;  // options of `structure`
-  int mean;                            // requests per client
-  int seuil_half;                      // Seuil for about half the pairs potential
-};
-
-const std::vector<WorkloadDef>& workload_defs() {
-  auto tree = [](std::vector<std::string> noeuds, const std::string& counts) {
-    std::vector<std::string> w = {"--niveaux", "9", "--repliq", "0,1,2,3,4,5,6,7,8"};
-    w.insert(w.end(), noeuds.begin(), noeuds.end());
-    for (const char* item : {"1", "2", "3", "4"}) {
-      w.push_back("--nb-repliq");
-      w.push_back(std::string(item) + "=" + counts);
-    }
-    return w;
-  };
-  // The default 9-level tree (391 nodes, 99 clients) and the 856-node tree.
-  static const std::vector<WorkloadDef> defs = {
-      {"W2", tree({}, "1,1,2,4,8,16,32,38,44"), 50, 12},
-      {"W3", tree({}, "1,1,2,4,8,16,32,38,44"), 500, 125},
-      {"W4", tree({"--noeuds", "91,92,93,94,95,96,97,98,99"}, "1,46,46,47,47,48,48,49,47"), 5000, 1250},
-  };
-  return defs;
-}
+using bench::draw_requests;
+using bench::workload_defs;
+using bench::WorkloadDef;
 
 // Seuil 1: every pair with two requests or more (all of them here) is potential.
 constexpr int kSeuilAll = 1;
+
+// The scenarios a campaign writes besides scenario 0: 25 on W2 and W3, 2 on
+// W4 (four items, one read each per scenario; a rate of 4 % or 50 %).
+int campaign_scenarios(int w) { return w < 2 ? 25 : 2; }
+std::string campaign_rate(int w) { return w < 2 ? "4" : "50"; }
+std::string campaign_max(int w, const std::string& kind) {
+  if (kind == "changement") return std::to_string(std::stoi(campaign_rate(w)) * campaign_scenarios(w) - 1);
+  return std::to_string(4 * campaign_scenarios(w));
+}
 
 // The homes of one workload: after `structure`, after `requetes`, and after
 // `parametres` with every pair / half the pairs potential.
@@ -101,6 +95,24 @@ class Homes {
     auto& slot = workloads_[w];
     if (!slot) slot = std::make_unique<Workload>(build(workload_defs()[static_cast<std::size_t>(w)]));
     return *slot;
+  }
+  // The half-share home made ready for a campaign kind: its family (and
+  // for placements the two fixed placements, for changement its rate).
+  const fs::path& campaign_base(int w, const std::string& kind) {
+    fs::path& slot = campaign_bases_[{w, kind}];
+    if (!slot.empty()) return slot;
+    slot = root() / (std::string(workload_defs()[static_cast<std::size_t>(w)].name) + "-" + kind);
+    fs::copy(get(w).half, slot, fs::copy_options::recursive);
+    std::vector<std::vector<std::string>> steps;
+    if (kind == "placements")
+      steps = {{"parametres", "--famille", "placements"}, {"sauver", "placement1"}, {"sauver", "placement2"}};
+    else if (kind == "changement")
+      steps = {{"parametres", "--famille", "changement", "--taux", campaign_rate(w)}};
+    for (auto words : steps) {
+      words.insert(words.begin(), {"--home", slot.string(), "--seed", "1"});
+      if (run_quiet(words) != 0) std::abort();
+    }
+    return slot;
   }
   // An empty working home, refilled from base.
   fs::path work(const fs::path& base) {
@@ -130,36 +142,9 @@ class Homes {
     return w;
   }
 
-  // mean × N requests into demande, as the generator draws them: a client,
-  // a gap of 1 to 5 after its clock, a kind and an item; then nb_donne.
-  static void draw_requests(const fs::path& home, int mean) {
-    Tbd bd(home, 1);
-    Database& db = bd.db();
-    Transaction tx(db);
-    std::vector<std::string> clients;
-    Statement st = db.prepare("select Noeud from distrib where substr(Noeud, 1, 1)=? order by Ordre");
-    st.bind(1, std::to_string(bd.client_level()));
-    while (st.step()) clients.push_back(st.column_text(0));
-    std::mt19937 rng(2026);
-    auto uni = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
-    std::vector<std::int64_t> clock(clients.size(), -1);
-    Statement ins = db.prepare("insert into demande (Client, RW, Debut, Dt) values (?, ?, ?, ?)");
-    const std::size_t total = clients.size() * static_cast<std::size_t>(mean);
-    for (std::size_t k = 0; k < total; ++k) {
-      auto c = static_cast<std::size_t>(uni(0, static_cast<int>(clients.size()) - 1));
-      clock[c] += uni(1, 5);
-      ins.bind(1, clients[c])
-          .bind(2, std::to_string(uni(0, 1)))
-          .bind(3, clock[c])
-          .bind(4, std::to_string(uni(1, 4)));
-      ins.run();
-    }
-    tx.commit();
-    bd.rebuild_nb_donne();
-  }
-
   fs::path root_;
   std::map<int, std::unique_ptr<Workload>> workloads_;
+  std::map<std::pair<int, std::string>, fs::path> campaign_bases_;
 };
 
 Homes& homes() {
@@ -256,6 +241,61 @@ void BM_Brute(benchmark::State& s) { simuler(s, "brute"); }
 void BM_Placement1(benchmark::State& s) { simuler(s, "placement1"); }
 void BM_Placement2(benchmark::State& s) { simuler(s, "placement2"); }
 
+// The counts and the result tables, read-only, on the half-share home.
+void BM_Comptes(benchmark::State& s) {
+  time_command(s, homes().get(static_cast<int>(s.range(0))).half, {"comptes"});
+}
+void BM_StatsRequetes(benchmark::State& s) {
+  time_command(s, homes().get(static_cast<int>(s.range(0))).half, {"stats", "requetes"});
+}
+void BM_StatsHistorique(benchmark::State& s) {
+  time_command(s, homes().get(static_cast<int>(s.range(0))).half, {"stats", "historique"});
+}
+
+// A whole campaign: range(0) the workload, range(1) 0 strategies, 1
+// placements, 2 changement.
+void BM_Campaign(benchmark::State& state) {
+  static const char* const kinds[] = {"strategies", "placements", "changement"};
+  const int w = static_cast<int>(state.range(0));
+  const std::string kind = kinds[state.range(1)];
+  time_command(state, homes().campaign_base(w, kind),
+               {"campagne", kind, "--dossier", "1", "--max", campaign_max(w, kind)});
+  state.counters["scenarios"] = campaign_scenarios(w);
+}
+
+// The campaign floor: interrog copied into a new scenario file inside the
+// engine, flushed and renamed into place, once per scenario file a campaign
+// writes (scenario 0 and the others), on the store as the runner opens it.
+void BM_ScenarioCopyFloor(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::path home = homes().work(homes().get(w).half);
+    fs::create_directories(home / "copies");
+    state.ResumeTiming();
+    Tbd bd(home, 1);
+    Database& db = bd.db();
+    const TableDef& def = table_def("interrog");
+    for (int n = 0; n <= campaign_scenarios(w); ++n) {
+      const fs::path target = home / "copies" / ("interrog_" + std::to_string(n) + ".db");
+      const fs::path staged = staging_path(target);
+      {
+        auto copy = Database::open(staged, OpenMode::Plain);
+        copy->exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+        copy->exec(create_table_sql(def, def.name));
+      }
+      db.exec("ATTACH DATABASE ? AS copie", {Value{staged.string()}});
+      db.exec("PRAGMA copie.journal_mode=OFF; PRAGMA copie.synchronous=OFF");
+      db.exec("INSERT INTO copie.interrog SELECT * FROM main.interrog ORDER BY rowid");
+      db.exec("DETACH DATABASE copie");
+      flush_to_disk(staged);
+      fs::rename(staged, target);
+      flush_to_disk(target.parent_path());
+    }
+  }
+  state.counters["files"] = campaign_scenarios(w) + 1;
+}
+
 // workload: 0 W2, 1 W3, 2 W4; share: 0 every pair potential, 1 about half.
 void per_workload(benchmark::internal::Benchmark* b) {
   for (int w = 0; w < 3; ++w) b->Arg(w);
@@ -279,6 +319,16 @@ BENCHMARK(BM_Ancetre)->Apply(per_share);
 BENCHMARK(BM_Brute)->Apply(per_share);
 BENCHMARK(BM_Placement1)->Apply(per_share);
 BENCHMARK(BM_Placement2)->Apply(per_share);
+BENCHMARK(BM_Comptes)->Apply(per_workload);
+BENCHMARK(BM_StatsRequetes)->Apply(per_workload);
+BENCHMARK(BM_StatsHistorique)->Apply(per_workload);
+BENCHMARK(BM_ScenarioCopyFloor)->Apply(per_workload)->Iterations(3);
+BENCHMARK(BM_Campaign)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->ArgNames({"workload", "kind"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace taviron

@@ -4,11 +4,14 @@
 // windows export. Numbers and captions follow the user's decimal separator;
 // CSV numbers always have a point.
 #include <charconv>
+#include <fstream>
+#include <functional>
 #include <iostream>
 
 #include "cli/cli.h"
 #include "results/charts.h"
 #include "results/chemin_p.h"
+#include "results/detail_req_p.h"
 #include "results/optimum_gaps.h"
 #include "results/resultats_p.h"
 #include "store/bd_p.h"
@@ -35,40 +38,91 @@ std::string cell_text(const Value& v, char sep) {
 }
 
 // Columns separated by two blanks; numbers right-aligned, texts left-aligned.
-// No trailing blanks.
-void print_table(const std::vector<std::string>& titles, const std::vector<std::vector<Value>>& rows,
-                 char sep, std::ostream& out) {
-  std::vector<std::vector<std::string>> cells;
-  std::vector<std::size_t> widths;
-  std::vector<bool> numeric(titles.size(), false);
-  for (const auto& t : titles) widths.push_back(display_width(t));
-  for (const auto& row : rows) {
-    std::vector<std::string> line;
-    for (std::size_t i = 0; i < titles.size(); ++i) {
-      const Value& v = i < row.size() ? row[i] : Value{};
-      if (std::holds_alternative<double>(v) || std::holds_alternative<std::int64_t>(v)) numeric[i] = true;
-      line.push_back(cell_text(v, sep));
-      widths[i] = std::max(widths[i], display_width(line.back()));
-    }
-    cells.push_back(std::move(line));
+// No trailing blanks. Every row is measured first (widths, which columns
+// hold numbers), then printed: rows read twice need not be held.
+class AlignedTable {
+ public:
+  AlignedTable(std::vector<std::string> titles, char sep)
+      : titles_(std::move(titles)), numeric_(titles_.size(), false), sep_(sep) {
+    for (const auto& t : titles_) widths_.push_back(display_width(t));
   }
-  auto print_line = [&](const std::vector<std::string>& line) {
+  void measure(const std::vector<Value>& row) {
+    for (std::size_t i = 0; i < titles_.size(); ++i) {
+      const Value& v = i < row.size() ? row[i] : Value{};
+      if (std::holds_alternative<double>(v) || std::holds_alternative<std::int64_t>(v)) numeric_[i] = true;
+      widths_[i] = std::max(widths_[i], display_width(cell_text(v, sep_)));
+    }
+  }
+  void print_titles(std::ostream& out) const { print_line(titles_, out); }
+  void print(const std::vector<Value>& row, std::ostream& out) {
+    line_.clear();
+    for (std::size_t i = 0; i < titles_.size(); ++i)
+      line_.push_back(cell_text(i < row.size() ? row[i] : Value{}, sep_));
+    print_line(line_, out);
+  }
+
+ private:
+  void print_line(const std::vector<std::string>& line, std::ostream& out) const {
     std::string text;
     for (std::size_t i = 0; i < line.size(); ++i) {
-      std::string pad(widths[i] - display_width(line[i]), ' ');
+      std::string pad(widths_[i] - display_width(line[i]), ' ');
       if (i) text += "  ";
-      text += numeric[i] ? pad + line[i] : line[i] + pad;
+      text += numeric_[i] ? pad + line[i] : line[i] + pad;
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     out << text << "\n";
+  }
+
+  std::vector<std::string> titles_;
+  std::vector<std::size_t> widths_;
+  std::vector<bool> numeric_;
+  std::vector<std::string> line_;
+  char sep_;
+};
+
+// Rows handed one at a time to a visitor; called once per pass.
+using RowSource = std::function<void(const RowVisitor&)>;
+
+void print_streamed(const std::vector<std::string>& titles, const RowSource& rows, char sep,
+                    std::ostream& out) {
+  AlignedTable table(titles, sep);
+  rows([&](const std::vector<Value>& row) { table.measure(row); });
+  table.print_titles(out);
+  rows([&](const std::vector<Value>& row) { table.print(row, out); });
+}
+
+void print_table(const std::vector<std::string>& titles, const std::vector<std::vector<Value>>& rows,
+                 char sep, std::ostream& out) {
+  print_streamed(
+      titles,
+      [&](const RowVisitor& visit) {
+        for (const auto& row : rows) visit(row);
+      },
+      sep, out);
+}
+
+// A CSV written a row at a time, into the file or ("-") onto the output.
+void save_streamed_csv(const std::vector<std::string>& columns, const RowSource& rows,
+                       const std::string& file, std::ostream& out) {
+  auto write = [&](std::ostream& to) {
+    write_csv_header(columns, to);
+    rows([&](const std::vector<Value>& row) { write_csv_row(row, to); });
   };
-  print_line(titles);
-  for (const auto& line : cells) print_line(line);
+  if (file == "-") {
+    write(out);
+    return;
+  }
+  std::ofstream f(file, std::ios::binary | std::ios::trunc);
+  if (f) write(f);
+  f.flush();
+  if (!f) throw UserError("Impossible d'écrire le fichier " + file);
 }
 
 void print_grid(const Grid& g, char sep, std::ostream& out) { print_table(g.titles, g.data.rows, sep, out); }
 
-void print_chart(const ChartFigures& c, char sep, std::ostream& out) {
+// The chart's title lines, its label and series columns of each row, then
+// its caption lines.
+void print_chart(const ChartFigures& c, const RowSource& source, char sep, std::ostream& out) {
   out << c.title << "\n";
   for (const auto& line : c.extra_title_lines) out << line << "\n";
   std::vector<std::string> titles = {c.label_column};
@@ -77,15 +131,28 @@ void print_chart(const ChartFigures& c, char sep, std::ostream& out) {
     titles.push_back(s.title);
     cols.push_back(c.data.column(s.column));
   }
-  std::vector<std::vector<Value>> rows;
-  for (const auto& r : c.data.rows) {
-    std::vector<Value> row;
-    for (int i : cols) row.push_back(i >= 0 ? r[static_cast<std::size_t>(i)] : Value{});
-    rows.push_back(std::move(row));
-  }
-  print_table(titles, rows, sep, out);
+  std::vector<Value> picked;
+  print_streamed(
+      titles,
+      [&](const RowVisitor& visit) {
+        source([&](const std::vector<Value>& r) {
+          picked.clear();
+          for (int i : cols) picked.push_back(i >= 0 ? r[static_cast<std::size_t>(i)] : Value{});
+          visit(picked);
+        });
+      },
+      sep, out);
   out << "\n";
   for (const auto& line : caption_lines(c.bottom_title)) out << line << "\n";
+}
+
+void print_chart(const ChartFigures& c, char sep, std::ostream& out) {
+  print_chart(
+      c,
+      [&](const RowVisitor& visit) {
+        for (const auto& r : c.data.rows) visit(r);
+      },
+      sep, out);
 }
 
 // "+12.345 %": a gap as a percentage, the user's separator.
@@ -132,13 +199,15 @@ int run_stats(Tbd& bd, const Args& args, std::ostream& out) {
   const char sep = user_decimal_separator();
 
   if (what == "requetes") {
-    ResultGrids g = resultats(bd);
+    // The request grid is read twice (widths, then lines), never held.
+    ResultGrids g = resultats(bd, false);
+    RowSource requests = [&](const RowVisitor& visit) { request_rows(bd, g.family, visit); };
     if (csv) {
-      write_csv_to(g.requests.data, *csv, out);
+      save_streamed_csv(g.requests.data.columns, requests, *csv, out);
       return 0;
     }
     out << kResultatsCaption << "\n";
-    print_grid(g.requests, sep, out);
+    print_streamed(g.requests.titles, requests, sep, out);
     out << "\n"
         << g.seuil_label << "\n"
         << kCoherenceCaption << " : "
@@ -175,6 +244,16 @@ int run_stats(Tbd& bd, const Args& args, std::ostream& out) {
   if (!kind)
     throw UserError("stats : requetes, clients, scenarios, historique ou ecarts attendu, pas « " + what +
                     " »");
+  if (*kind == ChartKind::Historique) {
+    // One row per request: read twice (widths, then lines), never held.
+    ChartFigures c = historique(bd, result_family(bd.settings.Simul), false);
+    RowSource rows = [&](const RowVisitor& visit) { historique_rows(bd, visit); };
+    if (csv)
+      save_streamed_csv(c.data.columns, rows, *csv, out);
+    else
+      print_chart(c, rows, sep, out);
+    return 0;
+  }
   // A reader shares the home: the per-scenario rows stay in its own connection.
   ChartResult r = chart_figures(bd, *kind, sep, ReponseTable::Private);
   if (csv)

@@ -110,16 +110,25 @@ CursorTableModel::CursorTableModel(Tbd& bd, const char* table, std::vector<Colum
     numeric_.push_back(col.type != ColType::Text);
     widths_.push_back(col.type == ColType::Text ? col.width : 0);
   }
-  reload();
+  // The rows are read when the window showing the grid is first shown
+  // (reload), not when the window is built.
 }
 
 void CursorTableModel::reload() {
   beginResetModel();
   cursor_ = std::make_unique<Cursor>(bd_.table(table_));
   cache_.clear();
+  // Each field's place is looked up once for the whole table.
+  std::vector<int> places;
+  for (const Column& c : columns_) {
+    places.push_back(cursor_->column_index(c.field));
+    if (places.back() < 0) throw StoreError("Champ inconnu : " + std::string(c.field));
+  }
+  cache_.reserve(static_cast<std::size_t>(cursor_->record_count()));
   for (cursor_->first(); !cursor_->eof(); cursor_->next()) {
     std::vector<Value> row;
-    for (const Column& c : columns_) row.push_back(cursor_->field(c.field));
+    row.reserve(places.size());
+    for (int place : places) row.push_back(cursor_->field_at(place));
     cache_.push_back(std::move(row));
   }
   endResetModel();

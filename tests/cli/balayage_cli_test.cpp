@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "store/database.h"
@@ -380,6 +381,54 @@ TEST(CampaignManifest, AHandRunCampaignReplaysFromItsJournal) {
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_NE(refused.err.find("« requetes --moyenne 8 » a tiré ses nombres de l'horloge"), std::string::npos)
       << refused.err;
+}
+
+// A campaign's scenario 0 is a row of its own: it never takes the place of
+// the `simuler` row of the same strategy, whose figure is the one the run's
+// own `simuler` step printed (here after the change step of "Appliquer").
+TEST_F(Balayage, ACampaignsFirstScenarioKeepsTheSimulerRowBesideIt) {
+  fs::path p =
+      write_plan(scratch_.path() / "deux",
+                 R"({"structure": {"niveaux": [4], "repliq": ["0,1,2"]}, "requetes": {"moyenne": [10]},
+                              "parametres": {"seuil": [3], "famille": ["changement"], "taux": [10]},
+                              "simuler": ["cascade"], "campagne": {"type": "changement", "max": 40},
+                              "graines": [5]})");
+  fs::path dir = scratch_.path() / "sortie";
+  auto r = run_cli({"balayage", p.string(), "--sortie", dir.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto runs = complete_runs(dir);
+  ASSERT_EQ(runs.size(), 1u);
+  // What the simuler step printed: "Repcas moyen, toutes les requêtes : X s".
+  const auto manifest = nlohmann::json::parse(read_text(runs[0] / "experience.json"));
+  std::string printed;
+  for (const auto& c : manifest["commandes"])
+    if (c["commande"][0] == "simuler") printed = c["sortie"].get<std::string>();
+  const std::string mark = "toutes les requêtes : ";
+  ASSERT_NE(printed.find(mark), std::string::npos) << printed;
+  const double ran = std::stod(printed.substr(printed.find(mark) + mark.size()));
+
+  std::map<std::string, double> cascade_0;  // drift cells -> temps_moyen
+  std::istringstream rows(read_text(dir / "resultats.csv"));
+  std::string line;
+  std::getline(rows, line);
+  EXPECT_EQ(line,
+            "graine,strategie,scenario,statut,temps_moyen,temps_moyen_potentiels,taux,requetes_deplacees");
+  while (std::getline(rows, line)) {
+    if (line.rfind("5,cascade,0,ok,", 0) != 0) continue;
+    std::vector<std::string> f;
+    std::stringstream cells(line);
+    for (std::string c; std::getline(cells, c, ',');) f.push_back(c);
+    f.resize(8);
+    EXPECT_TRUE(cascade_0.emplace(f[6] + "|" + f[7], std::stod(f[4])).second) << "row twice: " << line;
+  }
+  ASSERT_EQ(cascade_0.size(), 2u) << read_text(dir / "resultats.csv");
+  ASSERT_TRUE(cascade_0.contains("|")) << "the simuler row has no drift";
+  EXPECT_NEAR(cascade_0["|"], ran, 1e-6) << "the simuler row holds what simuler printed";
+  EXPECT_TRUE(cascade_0.contains("0|0")) << "the campaign's scenario 0, rate 0, nothing moved";
+  // The summary keeps them apart too.
+  const std::string resume = read_text(dir / "resume.csv");
+  EXPECT_NE(resume.find("\ncascade,0,,,1,0,"), std::string::npos) << resume;
+  EXPECT_NE(resume.find("\ncascade,0,0,0,1,0,"), std::string::npos) << resume;
 }
 
 }  // namespace

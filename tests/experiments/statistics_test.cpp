@@ -198,6 +198,22 @@ TEST(ResultRows, AMergedRowReplacesTheSameStrategyAndScenario) {
   EXPECT_EQ(rows[2].scenario, 1);
 }
 
+TEST(ResultRows, ACampaignsScenarioZeroIsARowBesideTheSimulerRow) {
+  Drift start;
+  start.taux = 0;
+  start.requetes_deplacees = 0;
+  std::vector<ResultRow> rows = {timed_row("cascade", 0, 1.0, 1.0)};
+  merge_rows(rows, {timed_row("cascade", 0, 2.0, 2.0, start)});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].temps_moyen, 1.0) << "the simuler row keeps its figure";
+  EXPECT_TRUE(is_campaign_row(rows[1]));
+  // A campaign's row replaces only the campaign's own row.
+  merge_rows(rows, {timed_row("cascade", 0, 3.0, 3.0, start)});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].temps_moyen, 1.0);
+  EXPECT_EQ(rows[1].temps_moyen, 3.0);
+}
+
 TEST(ResultFiles, APlanWithTheOptimumGivesEachRowItsGapToTheSameRunsOptimum) {
   Plan plan = parse_plan(R"({"structure": {"niveaux": [3]}, "simuler": ["cascade", "optimum"],
       "graines": [1, 2, 3]})");

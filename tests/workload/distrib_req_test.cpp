@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
+#include <tuple>
 
 #include "store/errors.h"
 #include "store/random_source.h"
@@ -183,6 +185,64 @@ TEST_F(DistribReqTest, CountGridsFollowTheirOrders) {
                                                                         {"2", "21", "0", 1},
                                                                         {"2", "23", "0", 1},
                                                                         {"2", "21", "1", 1}}));
+}
+
+// The counts of one scan give, row for row and in the same order, what the
+// engine's two sorted group-bys give: ties on the count broken by Dt then
+// client, texts in binary order ("10" before "9", capitals first), a null Dt
+// apart from an empty one and first.
+TEST_F(DistribReqTest, OneScanCountsAreTheEnginesGroupedCounts) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<int, const char*, const char*, std::optional<std::string>>>
+        rows;  // Debut, RW, Client, Dt
+  };
+  const std::vector<Case> cases = {
+      {"empty demande", {}},
+      {"ties on the count",
+       {{1, "0", "42", "2"},
+        {2, "1", "41", "2"},
+        {3, "0", "41", "1"},
+        {4, "0", "42", "1"},
+        {5, "1", "42", "1"}}},
+      {"binary text order",
+       {{1, "0", "9", "10"},
+        {2, "0", "10", "9"},
+        {3, "1", "a", "B"},
+        {4, "0", "B", "a"},
+        {5, "1", "9", "10"}}},
+      {"null and empty items",
+       {{1, "0", "41", std::nullopt}, {2, "1", "41", ""}, {3, "0", "41", std::nullopt}, {4, "0", "42", "1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db().exec("delete from demande");
+    for (const auto& [debut, rw, client, dt] : c.rows)
+      db().exec("insert into demande (Debut, RW, Client, Dt) values (?, ?, ?, ?)",
+                {std::int64_t{debut}, std::string(rw), std::string(client),
+                 dt ? Value{*dt} : Value{std::monostate{}}});
+    std::vector<ItemClientCount> by_client;
+    Statement a = db().prepare(
+        "select Dt, Client, count(*) nbre from demande group by Dt, Client order by nbre desc, Dt, Client");
+    while (a.step()) by_client.push_back({a.column_text(0), a.column_text(1), a.column_int(2)});
+    std::vector<ItemKindClientCount> by_kind;
+    Statement b = db().prepare(
+        "select RW, Client, Dt, count(*) nbre from demande group by Dt, RW, Client order by Dt, RW, Client");
+    while (b.step())
+      by_kind.push_back({b.column_text(2), b.column_text(1), b.column_text(0), b.column_int(3)});
+
+    RequestCounts counts = count_requests(db());
+    ASSERT_EQ(counts.by_item_client.size(), by_client.size());
+    for (std::size_t i = 0; i < by_client.size(); ++i)
+      EXPECT_EQ(counts.by_item_client[i], by_client[i])
+          << "row " << i << ": " << counts.by_item_client[i].dt << "/" << counts.by_item_client[i].client
+          << " instead of " << by_client[i].dt << "/" << by_client[i].client;
+    ASSERT_EQ(counts.by_item_kind_client.size(), by_kind.size());
+    for (std::size_t i = 0; i < by_kind.size(); ++i)
+      EXPECT_EQ(counts.by_item_kind_client[i], by_kind[i])
+          << "row " << i << ": " << counts.by_item_kind_client[i].dt << "/"
+          << counts.by_item_kind_client[i].rw << "/" << counts.by_item_kind_client[i].client;
+  }
 }
 
 }  // namespace

@@ -276,5 +276,35 @@ TEST_F(RequestsTest, ChangeStepsGiveWhatRepeatedProbaGives) {
   EXPECT_GT(moves, per_step) << "the steps moved requests over several steps";
 }
 
+// client_pot holds, row for row and in the same order, what the engine's
+// grouped selection gives: the requests of the (client, item) pairs above
+// Seuil, from either table; a null item never counts, the boundary Seuil
+// itself is not above.
+TEST_F(RequestsTest, PotentialRequestsAreThoseOfTheEnginesGroupedSelection) {
+  generate_tree(bd(), 4);
+  bd_->random = RandomSource(8);
+  Tdistrib_req_f form(bd());
+  form.mean_text = "9";
+  form.distribuer();
+  db().exec("update demande set Dt=null where rowid % 17 = 0");
+  suite_req(bd());
+  for (PotSource source : {PotSource::demande, PotSource::interrog}) {
+    const std::string table = source == PotSource::demande ? "demande" : "interrog";
+    for (int seuil : {0, 2, 3, 5, 100}) {
+      SCOPED_TRACE(table + ", Seuil " + std::to_string(seuil));
+      bd().settings.Seuil = seuil;
+      std::int64_t n = select_potentiels(bd(), source);
+      Statement expected = db().prepare("select a.Debut, a.RW, a.Client, a.Dt, '0' from " + table +
+                                        " a where (a.Client, a.Dt) in (select b.Client, b.Dt from " + table +
+                                        " b group by b.Client, b.Dt having count(*) > ?)");
+      expected.bind(1, std::int64_t{seuil});
+      std::vector<std::string> want = rows_as_text(expected);
+      Statement got = db().prepare("select Debut, Rw, Client, Dt, Trouv from client_pot order by rowid");
+      EXPECT_EQ(rows_as_text(got), want);
+      EXPECT_EQ(n, static_cast<std::int64_t>(want.size()));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace taviron::test

@@ -207,22 +207,33 @@ std::vector<std::string> figure_differences(const Json& recorded, const Json& re
                     std::to_string(b[i].value("code", -1)));
   auto ra = rows_from_json(recorded.value("resultats", Json::array()));
   auto rb = rows_from_json(replayed.value("resultats", Json::array()));
+  // Rows pair by strategy, scenario and origin: a campaign's scenario 0 is
+  // not the `simuler` row of its strategy.
+  auto same = [](const ResultRow& x, const ResultRow& y) {
+    return x.strategie == y.strategie && x.scenario == y.scenario && is_campaign_row(x) == is_campaign_row(y);
+  };
+  auto what = [](const ResultRow& r) {
+    return r.strategie + ", scénario " + std::to_string(r.scenario) +
+           (is_campaign_row(r) ? " (campagne)" : "");
+  };
   for (const auto& r : ra) {
-    auto m = std::find_if(rb.begin(), rb.end(), [&](const ResultRow& x) {
-      return x.strategie == r.strategie && x.scenario == r.scenario;
-    });
-    const std::string what = r.strategie + ", scénario " + std::to_string(r.scenario);
+    auto m = std::find_if(rb.begin(), rb.end(), [&](const ResultRow& x) { return same(x, r); });
     if (m == rb.end()) {
-      out.push_back(what + " : absent du rejeu");
+      out.push_back(what(r) + " : absent du rejeu");
     } else if (!(*m == r)) {
-      out.push_back(what + " : " + row_text(r) + " puis " + row_text(*m));
+      out.push_back(what(r) + " : " + row_text(r) + " puis " + row_text(*m));
     }
   }
+  // A campaign's own manifest records its rows only: the replay's `simuler`
+  // rows before it are not figures it recorded.
+  auto recorded_kind = [&](const ResultRow& r) {
+    return std::any_of(ra.begin(), ra.end(),
+                       [&](const ResultRow& x) { return is_campaign_row(x) == is_campaign_row(r); });
+  };
   for (const auto& r : rb)
-    if (std::none_of(ra.begin(), ra.end(), [&](const ResultRow& x) {
-          return x.strategie == r.strategie && x.scenario == r.scenario;
-        }))
-      out.push_back(r.strategie + ", scénario " + std::to_string(r.scenario) + " : absent du manifeste");
+    if (recorded_kind(r) &&
+        std::none_of(ra.begin(), ra.end(), [&](const ResultRow& x) { return same(x, r); }))
+      out.push_back(what(r) + " : absent du manifeste");
   return out;
 }
 

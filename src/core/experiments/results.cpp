@@ -74,7 +74,9 @@ bool runs_optimum(const Plan& plan) {
 // The row's relative gap to the optimum's mean of the same run and scenario;
 // empty when either has no time or the optimum's is 0.
 std::optional<double> optimum_gap(const CompleteRun& run, const ResultRow& row) {
-  if (!row.temps_moyen) return std::nullopt;
+  // The optimum runs as a `simuler` step: a campaign's rows, on the drifted
+  // workload, have no optimum to compare with.
+  if (!row.temps_moyen || is_campaign_row(row)) return std::nullopt;
   for (const ResultRow& o : run.rows)
     if (o.strategie == kOptimum && o.scenario == row.scenario && o.temps_moyen && *o.temps_moyen != 0)
       return (*row.temps_moyen - *o.temps_moyen) / *o.temps_moyen;
@@ -121,10 +123,15 @@ std::string number_text(double v) {
   return std::string(buf, r.ptr);
 }
 
+bool is_campaign_row(const ResultRow& row) {
+  return row.drift.lectures_changees || row.drift.taux || row.drift.requetes_deplacees;
+}
+
 void merge_rows(std::vector<ResultRow>& rows, const std::vector<ResultRow>& more) {
   for (const auto& r : more) {
     auto same = std::find_if(rows.begin(), rows.end(), [&](const ResultRow& x) {
-      return x.strategie == r.strategie && x.scenario == r.scenario;
+      return x.strategie == r.strategie && x.scenario == r.scenario &&
+             is_campaign_row(x) == is_campaign_row(r);
     });
     if (same != rows.end())
       *same = r;
@@ -185,7 +192,8 @@ std::string resume_csv(const Plan& plan, const std::vector<CompleteRun>& runs) {
   for (const auto& c : runs)
     for (const auto& r : c.rows) {
       const std::string options = option_cells(plan, c.run);
-      std::string key = options + "\n" + r.strategie + "\n" + std::to_string(r.scenario);
+      std::string key = options + "\n" + r.strategie + "\n" + std::to_string(r.scenario) +
+                        (is_campaign_row(r) ? "\ncampagne" : "");
       auto [it, fresh] = index.emplace(key, groups.size());
       if (fresh)
         groups.push_back(Group{

@@ -53,8 +53,14 @@ struct CompleteRun {
 // The shortest decimal text that reads back as the same double.
 std::string number_text(double v);
 
-// Adds rows to a run's list: a row with the strategy and scenario of one
-// already there replaces it, so each pair appears once.
+// A campaign's row carries the drift it counted; a `simuler` row has none.
+// Both may have scenario 0: they are different rows of the run.
+bool is_campaign_row(const ResultRow& row);
+
+// Adds rows to a run's list: a row with the strategy, scenario and origin
+// (`simuler` or campaign) of one already there replaces it, so each appears
+// once; a campaign's scenario 0 never replaces the `simuler` row of the
+// same strategy.
 void merge_rows(std::vector<ResultRow>& rows, const std::vector<ResultRow>& more);
 
 // The names of the option columns of both files, one per varying option: its

@@ -165,6 +165,17 @@ SweepFigures sweep_figures(const fs::path& dir, const std::optional<std::string>
   std::vector<std::string> others;
   for (const auto& o : options)
     if (o != f.x_column) others.push_back(o);
+  // A campaign's rows (their drift filled) and the `simuler` rows of the
+  // same strategy are separate lines; the campaign's says so when both are drawn.
+  auto campaign_row = [&](std::size_t r) {
+    for (const auto& d : kDrift) {
+      const int c = t.column(d);
+      if (c >= 0 && !t.cell(r, c).empty()) return true;
+    }
+    return false;
+  };
+  const bool mixed = std::any_of(kept.begin(), kept.end(), campaign_row) &&
+                     !std::all_of(kept.begin(), kept.end(), campaign_row);
   std::map<std::string, int> variants;
   std::map<std::pair<std::string, std::string>, std::size_t> index;
   const int strategie = t.column("strategie");
@@ -172,6 +183,8 @@ SweepFigures sweep_figures(const fs::path& dir, const std::optional<std::string>
     std::string combination;
     for (const auto& o : others)
       combination += (combination.empty() ? "" : ", ") + o + "=" + t.cell(r, t.column(o));
+    const bool of_campaign = mixed && campaign_row(r);
+    if (of_campaign) combination += std::string(combination.empty() ? "" : ", ") + "campagne";
     const int variant = variants.emplace(combination, static_cast<int>(variants.size())).first->second;
     const std::string& runner = t.cell(r, strategie);
     auto [it, fresh] = index.emplace(std::make_pair(runner, combination), f.lines.size());

@@ -2,12 +2,33 @@
 
 #include "results/averages.h"
 #include "store/bd_p.h"
+#include "store/database.h"
 #include "store/named_queries.h"
 #include "store/strategy_table.h"
 
 namespace taviron {
 
-ChartFigures historique(Tbd& bd, ResultFamily family) {
+namespace {
+
+// The rows in the table's key order.
+std::string history_select() {
+  return "select Debut, RW, Client, Dt, " + each_result_column("{col}", ", ") +
+         ", Client||'-'||RW Requete from interrog order by Debut, RW, Client";
+}
+
+}  // namespace
+
+void historique_rows(Tbd& bd, const RowVisitor& row) {
+  Statement st = bd.db().prepare(history_select());
+  std::vector<Value> values;
+  while (st.step()) {
+    values.clear();
+    for (int i = 0; i < st.column_count(); ++i) values.push_back(st.column(i));
+    row(values);
+  }
+}
+
+ChartFigures historique(Tbd& bd, ResultFamily family, bool with_rows) {
   ChartFigures c;
   c.title = "Historique des requêtes";
   c.extra_title_lines = {""};
@@ -19,9 +40,7 @@ ChartFigures historique(Tbd& bd, ResultFamily family) {
   c.label_column = "Requete";
   c.gradient = family == ResultFamily::Strategies;
   c.series = series_of(ResultWindow::HistoryChart, family);
-  // The rows in the table's key order.
-  c.data = query_rows(bd.db(), "select Debut, RW, Client, Dt, " + each_result_column("{col}", ", ") +
-                                   ", Client||'-'||RW Requete from interrog order by Debut, RW, Client");
+  if (with_rows) c.data = query_rows(bd.db(), history_select());
   c.data.columns = {"Debut", "RW", "Client", "Dt"};
   for (const std::string& column : result_columns()) c.data.columns.push_back(column);
   c.data.columns.push_back("Requete");

@@ -10,9 +10,13 @@ namespace taviron {
 
 class Tbd;
 
-// The history chart of the family over Query3's rows (repcas .. repale2 and
-// client, the client identifier, "-" and the kind). Reads only; throws
-// StoreError when interrog cannot be read.
-ChartFigures historique(Tbd& bd, ResultFamily family);
+// The history chart of the family over interrog's rows in key order (Debut,
+// RW, Client, Dt, the result columns and Requete: the client identifier, "-"
+// and the kind). Reads only; throws StoreError when interrog cannot be read.
+// Without rows, the chart keeps its columns and no row (historique_rows reads
+// them one at a time).
+ChartFigures historique(Tbd& bd, ResultFamily family, bool with_rows = true);
+// The chart's rows in key order, one at a time, none kept.
+void historique_rows(Tbd& bd, const RowVisitor& row);
 
 }  // namespace taviron

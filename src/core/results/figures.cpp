@@ -83,14 +83,19 @@ std::string csv_field(const Value& v) {
 
 }  // namespace
 
-void write_csv(const FigureTable& table, std::ostream& out) {
-  for (std::size_t i = 0; i < table.columns.size(); ++i)
-    out << (i ? "," : "") << csv_field(Value{table.columns[i]});
+void write_csv_header(const std::vector<std::string>& columns, std::ostream& out) {
+  for (std::size_t i = 0; i < columns.size(); ++i) out << (i ? "," : "") << csv_field(Value{columns[i]});
   out << "\n";
-  for (const auto& row : table.rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) out << (i ? "," : "") << csv_field(row[i]);
-    out << "\n";
-  }
+}
+
+void write_csv_row(const std::vector<Value>& row, std::ostream& out) {
+  for (std::size_t i = 0; i < row.size(); ++i) out << (i ? "," : "") << csv_field(row[i]);
+  out << "\n";
+}
+
+void write_csv(const FigureTable& table, std::ostream& out) {
+  write_csv_header(table.columns, out);
+  for (const auto& row : table.rows) write_csv_row(row, out);
 }
 
 void save_csv(const FigureTable& table, const std::string& file) {

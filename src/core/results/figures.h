@@ -76,6 +76,9 @@ std::optional<double> optional_number(const Value& v);
 // per row, numbers with a point, null as an empty field, texts quoted when
 // they hold a comma, a quote or a line break. Lines end with "\n".
 void write_csv(const FigureTable& table, std::ostream& out);
+// The same CSV a line at a time: the header line, then each row's line.
+void write_csv_header(const std::vector<std::string>& columns, std::ostream& out);
+void write_csv_row(const std::vector<Value>& row, std::ostream& out);
 // Writes the CSV into `file` (replaced); throws UserError naming the file
 // when it cannot be written.
 void save_csv(const FigureTable& table, const std::string& file);

@@ -8,7 +8,8 @@ namespace taviron {
 
 namespace {
 
-Grid request_grid(Database& db, ResultFamily family) {
+// The grid's titles and fields; the select of its rows.
+Grid request_grid_shape(ResultFamily family, std::string& select) {
   std::vector<GridColumn> cols = {
       {"Debut", "Debut"}, {"RW", "R - W"}, {"Client", "Client"}, {"Dt", "Donnée"}};
   for (const Shown& s : shown_in(ResultWindow::RequestGrid, family))
@@ -20,32 +21,47 @@ Grid request_grid(Database& db, ResultFamily family) {
     g.data.columns.push_back(c.field);
     list += (list.empty() ? "" : ", ") + c.field;
   }
-  Statement st = db.prepare("select " + list + " from interrog order by Debut, RW, Client");
-  while (st.step()) {
-    std::vector<Value> row;
-    for (int i = 0; i < st.column_count(); ++i) row.push_back(st.column(i));
-    g.data.rows.push_back(std::move(row));
-  }
+  select = "select " + list + " from interrog order by Debut, RW, Client";
   return g;
+}
+
+void each_row(Database& db, const std::string& select, const RowVisitor& visit) {
+  Statement st = db.prepare(select);
+  std::vector<Value> row;
+  while (st.step()) {
+    row.clear();
+    for (int i = 0; i < st.column_count(); ++i) row.push_back(st.column(i));
+    visit(row);
+  }
 }
 
 }  // namespace
 
-ResultGrids resultats(Tbd& bd) {
+void request_rows(Tbd& bd, ResultFamily family, const RowVisitor& row) {
+  std::string select;
+  request_grid_shape(family, select);
+  each_row(bd.db(), select, row);
+}
+
+ResultGrids resultats(Tbd& bd, bool with_requests) {
   Database& db = bd.db();
   ResultGrids r;
   r.family = result_family(bd.settings.Simul);
   r.seuil_label = "Seuil = " + std::to_string(bd.settings.Seuil);
   r.coherence = bd.settings.Rowa;
-  r.requests = request_grid(db, r.family);
+  std::string select;
+  r.requests = request_grid_shape(r.family, select);
+  if (with_requests)
+    each_row(db, select, [&](const std::vector<Value>& row) { r.requests.data.rows.push_back(row); });
 
   r.by_client.titles = {"Donnée", "Client", "Nombre"};
   r.by_client.data.columns = {"Dt", "Client", "Nombre"};
-  for (const auto& c : count_by_item_client(db)) r.by_client.data.rows.push_back({c.dt, c.client, c.nbre});
+  RequestCounts counts = count_requests(db);
+  for (const auto& c : counts.by_item_client) r.by_client.data.rows.push_back({c.dt, c.client, c.nbre});
 
   r.by_kind.titles = {"Donnée", "Client", "R - W", "Nombre"};
   r.by_kind.data.columns = {"Dt", "Client", "RW", "Nombre"};
-  for (const auto& c : count_by_item_kind_client(db))
+  for (const auto& c : counts.by_item_kind_client)
     r.by_kind.data.rows.push_back({c.dt, c.client, c.rw, c.nbre});
   return r;
 }

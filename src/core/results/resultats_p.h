@@ -4,6 +4,7 @@
 // requetes` show what resultats() returns.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,13 @@ inline constexpr const char* kResultatsCaption = "Requêtes";
 inline constexpr const char* kCoherenceCaption = "Cohérence appliquée";
 
 // Reads the three grids and the two settings. Throws StoreError when a table
-// cannot be read; writes nothing.
-ResultGrids resultats(Tbd& bd);
+// cannot be read; writes nothing. Without requests, the request grid keeps
+// its titles and fields and no row (request_rows reads them one at a time).
+ResultGrids resultats(Tbd& bd, bool with_requests = true);
+
+// The request grid's rows in key order, one at a time, none kept: each is
+// handed to `row` with the values of the grid's fields.
+using RowVisitor = std::function<void(const std::vector<Value>& row)>;
+void request_rows(Tbd& bd, ResultFamily family, const RowVisitor& row);
 
 }  // namespace taviron

@@ -280,6 +280,12 @@ Value Cursor::field(std::string_view name) const {
   return current_values()[static_cast<std::size_t>(col)];
 }
 
+Value Cursor::field_at(int column) const {
+  if (column < 0 || static_cast<std::size_t>(column) >= columns_.size())
+    throw StoreError("Champ inconnu : colonne " + std::to_string(column));
+  return current_values()[static_cast<std::size_t>(column)];
+}
+
 void Cursor::set_field(std::string_view name, const Value& value) {
   int col = column_index(name);
   if (col < 0) throw StoreError("Champ inconnu : " + std::string(name));

@@ -67,6 +67,9 @@ class Cursor {
   CursorState state() const { return state_; }
 
   Value field(std::string_view name) const;
+  // The field at a place of columns() (column_index resolves a name once for
+  // a whole pass over the rows). StoreError outside columns().
+  Value field_at(int column) const;
   std::string text(std::string_view name) const { return value_text(field(name)); }
   std::int64_t integer(std::string_view name) const { return value_int(field(name)); }
   double number(std::string_view name) const { return value_float(field(name)); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -18,28 +19,78 @@
 
 namespace taviron {
 
-std::vector<ItemClientCount> count_by_item_client(Database& db) {
-  std::vector<ItemClientCount> rows;
-  Statement st = db.prepare(
-      "select Dt, Client, count(*) nbre from demande group by Dt, Client order by nbre desc, Dt, Client");
-  while (st.step()) rows.push_back({st.column_text(0), st.column_text(1), st.column_int(2)});
-  return rows;
+RequestCounts count_requests(Database& db) {
+  // (Dt, RW, Client) -> count, with a null Dt kept apart from an empty one:
+  // the engine groups them apart and orders null first.
+  struct Group {
+    bool dt_null;
+    std::string dt, rw, client;
+    std::int64_t nbre;
+  };
+  std::vector<Group> groups;
+  std::unordered_map<std::string, std::size_t> index;
+  std::string key;
+  Statement st = db.prepare("select Dt, RW, Client from demande");
+  while (st.step()) {
+    const bool dt_null = st.column_is_null(0);
+    std::string dt = st.column_text(0), rw = st.column_text(1), client = st.column_text(2);
+    key.assign(dt_null ? "n" : "t");
+    for (const std::string* part : {&dt, &rw, &client}) {
+      key += std::to_string(part->size());
+      key += ':';
+      key += *part;
+    }
+    auto [it, added] = index.try_emplace(key, groups.size());
+    if (added)
+      groups.push_back({dt_null, std::move(dt), std::move(rw), std::move(client), 1});
+    else
+      ++groups[it->second].nbre;
+  }
+  auto dt_less = [](const Group& a, const Group& b) {
+    if (a.dt_null != b.dt_null) return a.dt_null;
+    return a.dt < b.dt;
+  };
+  auto dt_equal = [](const Group& a, const Group& b) { return a.dt_null == b.dt_null && a.dt == b.dt; };
+  std::sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
+    if (!dt_equal(a, b)) return dt_less(a, b);
+    return std::tie(a.rw, a.client) < std::tie(b.rw, b.client);
+  });
+  RequestCounts out;
+  for (const Group& g : groups) out.by_item_kind_client.push_back({g.dt, g.client, g.rw, g.nbre});
+
+  // Per (Dt, Client): the kinds added up, then busiest first, Dt, Client.
+  std::vector<Group> pairs;
+  std::unordered_map<std::string, std::size_t> pair_index;
+  for (const Group& g : groups) {
+    key.assign(g.dt_null ? "n" : "t");
+    key += std::to_string(g.dt.size()) + ':' + g.dt + g.client;
+    auto [it, added] = pair_index.try_emplace(key, pairs.size());
+    if (added)
+      pairs.push_back({g.dt_null, g.dt, {}, g.client, g.nbre});
+    else
+      pairs[it->second].nbre += g.nbre;
+  }
+  std::sort(pairs.begin(), pairs.end(), [&](const Group& a, const Group& b) {
+    if (a.nbre != b.nbre) return a.nbre > b.nbre;
+    if (!dt_equal(a, b)) return dt_less(a, b);
+    return a.client < b.client;
+  });
+  for (const Group& g : pairs) out.by_item_client.push_back({g.dt, g.client, g.nbre});
+  return out;
 }
 
+std::vector<ItemClientCount> count_by_item_client(Database& db) { return count_requests(db).by_item_client; }
+
 std::vector<ItemKindClientCount> count_by_item_kind_client(Database& db) {
-  std::vector<ItemKindClientCount> rows;
-  Statement st = db.prepare(
-      "select RW, Client, Dt, count(*) nbre from demande group by Dt, RW, Client order by Dt, RW, Client");
-  while (st.step())
-    rows.push_back({st.column_text(2), st.column_text(1), st.column_text(0), st.column_int(3)});
-  return rows;
+  return count_requests(db).by_item_kind_client;
 }
 
 void Tdistrib_req_f::on_show() { load_grids(); }
 
 void Tdistrib_req_f::load_grids() {
-  by_item_kind_client = count_by_item_kind_client(bd_.db());
-  by_item_client = count_by_item_client(bd_.db());
+  RequestCounts counts = count_requests(bd_.db());
+  by_item_kind_client = std::move(counts.by_item_kind_client);
+  by_item_client = std::move(counts.by_item_client);
 }
 
 // Each client's start times grow by 3 on average, and the replayed copy in

@@ -38,6 +38,14 @@ std::vector<ItemClientCount> count_by_item_client(Database& db);
 // Requests of demande per (Dt, rw, client), in that order.
 std::vector<ItemKindClientCount> count_by_item_kind_client(Database& db);
 
+// Both counts of demande from one scan: the two lists above, in their orders
+// (texts in the engine's binary order, an empty Dt before every other).
+struct RequestCounts {
+  std::vector<ItemClientCount> by_item_client;
+  std::vector<ItemKindClientCount> by_item_kind_client;
+};
+RequestCounts count_requests(Database& db);
+
 // The clients a generation draws over: the last level of niveau, L followed
 // by 1 .. Nb_noeud. With ancestors, each one's chain of fathers read from
 // distrib (UserError for a client that is not a node of the tree).

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "store/bd_p.h"
@@ -50,18 +51,40 @@ std::int64_t select_potentiels(Tbd& bd, PotSource source) {
   Database& db = bd.db();
   Transaction tx(db);
   db.exec("delete from client_pot");
-  // The counting subquery is not correlated, so it runs once for the whole table.
-  const char* sql =
-      source == PotSource::demande
-          ? "insert into client_pot (Debut, Rw, Client, Dt, Trouv) "
-            "select a.Debut, a.RW, a.Client, a.Dt, '0' from demande a "
-            "where (a.Client, a.Dt) in "
-            "(select b.Client, b.Dt from demande b group by b.Client, b.Dt having count(*) > ?)"
-          : "insert into client_pot (Debut, Rw, Client, Dt, Trouv) "
-            "select a.Debut, a.RW, a.Client, a.Dt, '0' from interrog a "
-            "where (a.Client, a.Dt) in "
-            "(select b.Client, b.Dt from interrog b group by b.Client, b.Dt having count(*) > ?)";
-  std::int64_t n = db.exec(sql, {std::int64_t{bd.settings.Seuil}});
+  const std::string table = source == PotSource::demande ? "demande" : "interrog";
+  // The (Client, Dt) pairs with more than Seuil requests, counted in one scan
+  // (a null item never matches, as in the engine's comparison of pairs), kept
+  // in a scratch table the copy then looks each row up in.
+  std::unordered_map<std::string, std::pair<std::size_t, std::int64_t>> counts;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  {
+    Statement st = db.prepare("select Client, Dt from " + table + " where Dt is not null");
+    std::string key;
+    while (st.step()) {
+      std::string client = st.column_text(0), dt = st.column_text(1);
+      key = std::to_string(client.size()) + ':' + client + dt;
+      auto [it, added] = counts.try_emplace(key, pairs.size(), 0);
+      if (added) pairs.emplace_back(std::move(client), std::move(dt));
+      ++it->second.second;
+    }
+  }
+  db.exec("DROP TABLE IF EXISTS temp.paires_potentielles");
+  db.exec("CREATE TEMP TABLE paires_potentielles (Client TEXT, Dt TEXT)");
+  {
+    Statement ins = db.prepare("insert into temp.paires_potentielles (Client, Dt) values (?, ?)");
+    for (const auto& [key, place] : counts) {
+      if (place.second <= bd.settings.Seuil) continue;
+      const auto& [client, dt] = pairs[place.first];
+      ins.bind(1, client).bind(2, dt);
+      ins.run();
+    }
+  }
+  std::int64_t n = db.exec(
+      "insert into client_pot (Debut, Rw, Client, Dt, Trouv) "
+      "select a.Debut, a.RW, a.Client, a.Dt, '0' from " +
+          table + " a where (a.Client, a.Dt) in (select Client, Dt from temp.paires_potentielles)",
+      {});
+  db.exec("DROP TABLE temp.paires_potentielles");
   tx.commit();
   return n;
 }
