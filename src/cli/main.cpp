@@ -204,6 +204,18 @@ int cli::run_program(const std::vector<std::string>& words) {
     // the invocation or as the whole command left it.
     std::optional<Transaction> tx;
     if (command->transactional) tx.emplace(bd.db());
+    // A command that commits on its own (a campaign, a save, a load) keeps
+    // the start-up's writes until its first commit: refused before it, it
+    // leaves the store as it was.
+    std::optional<Transaction> startup_tx;
+    if (!command->transactional && !reads_only) startup_tx.emplace(bd.db());
+    struct ForgetHook {
+      Database& db;
+      explicit ForgetHook(Database& d) : db(d) {}
+      ForgetHook(const ForgetHook&) = delete;
+      ForgetHook& operator=(const ForgetHook&) = delete;
+      ~ForgetHook() { db.before_next_transaction(nullptr); }
+    } forget_hook(bd.db());
     try {
       startup_store_steps(bd, kDefaultWindowWidth,
                           reader ? StartupAccess::ReadOnly : StartupAccess::ReadWrite, NbEcrAtStart::Stored);
@@ -214,6 +226,11 @@ int cli::run_program(const std::vector<std::string>& words) {
                 << "Démarrage incomplet : « " << label
                 << " » s'exécute quand même pour remplacer les tables.\n";
     }
+    if (startup_tx)
+      bd.db().before_next_transaction([&startup_tx] {
+        startup_tx->commit();
+        startup_tx.reset();
+      });
     // The window keeps its save folder for the whole run; the runner keeps it
     // from one invocation to the next.
     restore_save_dir(bd);
@@ -267,6 +284,11 @@ int cli::run_program(const std::vector<std::string>& words) {
     out.flush();
     bd.ctx.pending_record = nullptr;
     bd.ctx.campaign_record = nullptr;
+    bd.db().before_next_transaction(nullptr);
+    if (rc == 0 && startup_tx) {
+      startup_tx->commit();
+      startup_tx.reset();
+    }
     if (rc == 0 && tx) {
       if (!reads_only) record(bd.db(), printed_text());
       tx->commit();

@@ -165,6 +165,39 @@ TEST(CampagneCli, RefusalsComeBeforeAnythingIsWritten) {
   EXPECT_FALSE(fs::exists(home.path() / "sauv" / "result"));
 }
 
+// A strategy run leaves the tree's lookup columns other than the start-up
+// of the next command makes them; a command that commits on its own (a
+// campaign, a save, a load) and is refused before its first commit leaves
+// the store as the strategy run left it.
+TEST(CampagneCli, RefusedAfterAStrategyRunTheStoreIsAsItWas) {
+  TempHome home;
+  for (const auto& step : kSetup) ASSERT_EQ(run_in(home, step).exit_code, 0) << step[0];
+  ASSERT_EQ(run_in(home, {"sauver", "structure", "--dossier", "1"}).exit_code, 0);
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+    std::string message;
+  } cases[] = {
+      {"campaign, negative --max", {"campagne", "strategies", "--dossier", "2", "--max", "-1"}, "--max"},
+      {"campaign, folder not a number", {"campagne", "strategies", "--dossier", "x"}, "répertoire invalide"},
+      {"campaign outside its family", {"campagne", "changement", "--dossier", "2"}, "famille"},
+      {"load of a missing folder", {"charger", "structure", "--dossier", "struct/77"}, ""},
+      {"save into a climbing folder", {"sauver", "structure", "--dossier", "../x"}, "répertoire invalide"},
+  };
+  for (const auto& c : cases) {
+    for (const char* strategy : {"cascade", "ancetre"}) {
+      ASSERT_EQ(run_in(home, {"simuler", strategy}).exit_code, 0) << strategy;
+      const auto before = dump_store(home.path());
+      CliResult r = run_in(home, c.words);
+      EXPECT_EQ(r.exit_code, 1) << c.name << " after " << strategy;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+      EXPECT_EQ(before, dump_store(home.path()))
+          << c.name << " after simuler " << strategy << ": the store changed";
+    }
+  }
+  EXPECT_FALSE(fs::exists(home.path() / "sauv" / "result")) << "no results folder was made";
+}
+
 TEST(CampagneCli, ChangeCountZeroRunsWithAWarningLine) {
   TempHome home;
   for (const auto& s : kSetup) ASSERT_EQ(run_in(home, s).exit_code, 0);

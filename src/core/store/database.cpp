@@ -274,6 +274,11 @@ std::atomic<unsigned> savepoint_counter{0};
 }
 
 Transaction::Transaction(Database& db) : db_(db), name_("sp" + std::to_string(++savepoint_counter)) {
+  if (db_.before_transaction_) {
+    auto first = std::move(db_.before_transaction_);
+    db_.before_transaction_ = nullptr;
+    first();
+  }
   db_.exec("SAVEPOINT " + name_);
 }
 

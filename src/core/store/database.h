@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,12 +89,18 @@ class Database {
 
   sqlite3* handle() { return db_; }
   [[noreturn]] void fail(std::string_view what) const;
+  // Runs `f` once, just before the next Transaction opens on the connection
+  // (nullptr: none). The runner commits the start-up writes of a command
+  // that commits on its own there, at the command's first commit.
+  void before_next_transaction(std::function<void()> f) { before_transaction_ = std::move(f); }
 
  private:
+  friend class Transaction;
   Database(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
   sqlite3* db_;
   std::filesystem::path file_;
   std::vector<std::filesystem::path> leftovers_;  // ReadCopy: what close removes
+  std::function<void()> before_transaction_;
 };
 
 // A transaction that rolls back unless committed; nests through savepoints,
