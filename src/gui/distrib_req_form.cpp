@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -145,15 +144,9 @@ void Tdistrib_req_form::actualiser() {
 }
 
 QString Tdistrib_req_form::choose_trace(bool save) {
-  QFileDialog dialog(this, save ? QStringLiteral("Exporter la trace") : QStringLiteral("Importer une trace"));
-  dialog.setObjectName("TraceDialog");
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog.setNameFilter(QStringLiteral("Traces (*.csv)"));
-  if (save) dialog.setDefaultSuffix(QStringLiteral("csv"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first();
+  return choose_file(this, QStringLiteral("TraceDialog"),
+                     save ? QStringLiteral("Exporter la trace") : QStringLiteral("Importer une trace"),
+                     QStringLiteral("Traces (*.csv)"), save, QStringLiteral("csv"));
 }
 
 void Tdistrib_req_form::importer() {

@@ -46,6 +46,19 @@ std::optional<QString> ask_save_file(QWidget* parent, const QString& caption, co
   return file;
 }
 
+QString choose_file(QWidget* parent, const QString& object_name, const QString& title, const QString& filter,
+                    bool save, const QString& suffix) {
+  QFileDialog dialog(parent, title);
+  dialog.setObjectName(object_name);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setNameFilter(filter);
+  if (save && !suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
 bool run_guarded(QWidget* parent, const std::function<void()>& handler) {
   try {
     handler();

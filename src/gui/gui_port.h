@@ -37,6 +37,12 @@ std::optional<QString> ask_input(QWidget* parent, const QString& caption, const 
 // A save-file dialog; nullopt when cancelled.
 std::optional<QString> ask_save_file(QWidget* parent, const QString& caption, const QString& filter);
 
+// The non-native file dialog named `object_name` (tests find it by that
+// name): an existing file to open, or a file to write (given `suffix` when
+// typed without one); empty when cancelled.
+QString choose_file(QWidget* parent, const QString& object_name, const QString& title, const QString& filter,
+                    bool save, const QString& suffix = {});
+
 // Runs a window handler; a failure is shown with its French message
 // (user_message: the program's own text, system failures worded in French).
 // Returns false when it failed.

@@ -1,8 +1,9 @@
 #include "gui/tree_exchange_menu.h"
 
-#include <QFileDialog>
+#include <QString>
 
 #include "exchange/tree_files.h"
+#include "gui/gui_port.h"
 #include "gui/menu_f.h"
 #include "store/bd_p.h"
 #include "store/cherche_clt_repliq.h"
@@ -11,17 +12,11 @@ namespace taviron::gui {
 
 namespace {
 
-// The non-native dialog "TreeDialog" on tree files; empty when cancelled.
+// The dialog "TreeDialog" on tree files; empty when cancelled.
 QString choose_tree_file(QWidget* parent, bool save) {
-  QFileDialog dialog(parent, save ? QStringLiteral("Exporter l'arbre") : QStringLiteral("Importer un arbre"));
-  dialog.setObjectName("TreeDialog");
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog.setNameFilter(QStringLiteral("Arbres (*.csv *.json)"));
-  if (save) dialog.setDefaultSuffix(QStringLiteral("csv"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first();
+  return choose_file(parent, QStringLiteral("TreeDialog"),
+                     save ? QStringLiteral("Exporter l'arbre") : QStringLiteral("Importer un arbre"),
+                     QStringLiteral("Arbres (*.csv *.json)"), save, QStringLiteral("csv"));
 }
 
 }  // namespace
