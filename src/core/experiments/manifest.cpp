@@ -209,15 +209,12 @@ std::vector<std::string> figure_differences(const Json& recorded, const Json& re
   auto rb = rows_from_json(replayed.value("resultats", Json::array()));
   // Rows pair by strategy, scenario and origin: a campaign's scenario 0 is
   // not the `simuler` row of its strategy.
-  auto same = [](const ResultRow& x, const ResultRow& y) {
-    return x.strategie == y.strategie && x.scenario == y.scenario && is_campaign_row(x) == is_campaign_row(y);
-  };
   auto what = [](const ResultRow& r) {
     return r.strategie + ", scénario " + std::to_string(r.scenario) +
            (is_campaign_row(r) ? " (campagne)" : "");
   };
   for (const auto& r : ra) {
-    auto m = std::find_if(rb.begin(), rb.end(), [&](const ResultRow& x) { return same(x, r); });
+    auto m = std::find_if(rb.begin(), rb.end(), [&](const ResultRow& x) { return same_row(x, r); });
     if (m == rb.end()) {
       out.push_back(what(r) + " : absent du rejeu");
     } else if (!(*m == r)) {
@@ -232,7 +229,7 @@ std::vector<std::string> figure_differences(const Json& recorded, const Json& re
   };
   for (const auto& r : rb)
     if (recorded_kind(r) &&
-        std::none_of(ra.begin(), ra.end(), [&](const ResultRow& x) { return same(x, r); }))
+        std::none_of(ra.begin(), ra.end(), [&](const ResultRow& x) { return same_row(x, r); }))
       out.push_back(what(r) + " : absent du manifeste");
   return out;
 }

@@ -127,12 +127,13 @@ bool is_campaign_row(const ResultRow& row) {
   return row.drift.lectures_changees || row.drift.taux || row.drift.requetes_deplacees;
 }
 
+bool same_row(const ResultRow& a, const ResultRow& b) {
+  return a.strategie == b.strategie && a.scenario == b.scenario && is_campaign_row(a) == is_campaign_row(b);
+}
+
 void merge_rows(std::vector<ResultRow>& rows, const std::vector<ResultRow>& more) {
   for (const auto& r : more) {
-    auto same = std::find_if(rows.begin(), rows.end(), [&](const ResultRow& x) {
-      return x.strategie == r.strategie && x.scenario == r.scenario &&
-             is_campaign_row(x) == is_campaign_row(r);
-    });
+    auto same = std::find_if(rows.begin(), rows.end(), [&](const ResultRow& x) { return same_row(x, r); });
     if (same != rows.end())
       *same = r;
     else

@@ -57,6 +57,9 @@ std::string number_text(double v);
 // Both may have scenario 0: they are different rows of the run.
 bool is_campaign_row(const ResultRow& row);
 
+// The same row of a run: strategy, scenario and origin (`simuler` or campaign).
+bool same_row(const ResultRow& a, const ResultRow& b);
+
 // Adds rows to a run's list: a row with the strategy, scenario and origin
 // (`simuler` or campaign) of one already there replaces it, so each appears
 // once; a campaign's scenario 0 never replaces the `simuler` row of the
