@@ -43,19 +43,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the runner with its output thrown away; the exit code.
-int run_quiet(const std::vector<std::string>& words) {
-  std::ostringstream sink;
-  std::streambuf* out = std::cout.rdbuf(sink.rdbuf());
-  std::streambuf* err = std::cerr.rdbuf(sink.rdbuf());
-  int rc = cli::run_program(words);
-  std::cout.rdbuf(out);
-  std::cerr.rdbuf(err);
-  if (rc != 0) std::fprintf(stderr, "taviron-cli a échoué :\n%s\n", sink.str().c_str());
-  return rc;
-}
-
 using bench::draw_requests;
+using bench::run_quiet;
 using bench::workload_defs;
 using bench::WorkloadDef;
 

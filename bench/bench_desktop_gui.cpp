@@ -24,17 +24,7 @@ namespace {
 
 using namespace taviron;
 namespace fs = std::filesystem;
-
-int run_quiet(const std::vector<std::string>& words) {
-  std::ostringstream sink;
-  std::streambuf* out = std::cout.rdbuf(sink.rdbuf());
-  std::streambuf* err = std::cerr.rdbuf(sink.rdbuf());
-  int rc = cli::run_program(words);
-  std::cout.rdbuf(out);
-  std::cerr.rdbuf(err);
-  if (rc != 0) std::fprintf(stderr, "taviron-cli a échoué :\n%s\n", sink.str().c_str());
-  return rc;
-}
+using bench::run_quiet;
 
 // W4's tree alone, and with its requests and half the pairs potential.
 struct Homes {

@@ -2,19 +2,36 @@
 // trees with replicas of the four items on every non-client level — W2
 // (4,950 requests), W3 (49,500), W4 (495,000 on the 856-node tree) — and
 // their request draw. Used by bench_commands (runner commands) and
-// bench_desktop_gui (the desktop's start).
+// bench_desktop_gui (the desktop's start), with the runner they build them with.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/program.h"
 #include "store/bd_p.h"
 #include "store/database.h"
 
 namespace taviron::bench {
+
+// Runs the runner with its output thrown away; the exit code (the output is
+// shown when it failed).
+inline int run_quiet(const std::vector<std::string>& words) {
+  std::ostringstream sink;
+  std::streambuf* out = std::cout.rdbuf(sink.rdbuf());
+  std::streambuf* err = std::cerr.rdbuf(sink.rdbuf());
+  int rc = cli::run_program(words);
+  std::cout.rdbuf(out);
+  std::cerr.rdbuf(err);
+  if (rc != 0) std::fprintf(stderr, "taviron-cli a échoué :\n%s\n", sink.str().c_str());
+  return rc;
+}
 
 struct WorkloadDef {
   const char* name;
