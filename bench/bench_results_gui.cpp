@@ -1,6 +1,7 @@
 // The result windows offscreen. The history chart on 49,500 requests: opening
 // it (the figures read, the series built once, the first page drawn) and
-// paging through it one group and one page at a time. Then the windows a
+// paging through it one group and one page at a time, its rows held whole or
+// read from the store a page at a time. Then the windows a
 // user opens from the menu — "Requêtes" (Result_req), the history chart
 // (Hist_req), "Distribution des requêtes" (Distrib_req, its demande grid)
 // and the per-client chart (Moy_clt) — on W3 and W4 (bench_workloads.h):
@@ -30,6 +31,7 @@
 #include "gui/menu_f.h"
 #include "gui/result_chart.h"
 #include "results/charts.h"
+#include "results/detail_req_p.h"
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "structure/distrib_p.h"
@@ -64,12 +66,19 @@ void BM_history_window_opens_49500(benchmark::State& state) {
 }
 BENCHMARK(BM_history_window_opens_49500)->Unit(benchmark::kMillisecond);
 
-// range(0): groups moved per step (1: arrow key, 6: page).
+// range(0): groups moved per step (1: arrow key, 6: page, 257: past the rows
+// read with the last page); range(1): 0 the figures held whole, 1 their rows
+// read from the store a page at a time (as the window reads them).
 void BM_history_window_pages(benchmark::State& state) {
   gui::ResultChartView view;
   view.setAttribute(Qt::WA_DontShowOnScreen);
   view.resize(1280, 545);
-  view.set_figures(chart_figures(sequence().bd, ChartKind::Historique, '.').chart);
+  Tbd& bd = sequence().bd;
+  if (state.range(1) == 0)
+    view.set_figures(chart_figures(bd, ChartKind::Historique, '.').chart);
+  else
+    view.set_figures(historique(bd, ResultFamily::Strategies, false),
+                     std::make_shared<RowWindow>(historique_window(bd)));
   view.show();
   QApplication::processEvents();
   int first = 0;
@@ -80,7 +89,10 @@ void BM_history_window_pages(benchmark::State& state) {
     view.chart_view()->viewport()->repaint();
   }
 }
-BENCHMARK(BM_history_window_pages)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_history_window_pages)
+    ->ArgsProduct({{1, 6, 257}, {0, 1}})
+    ->ArgNames({"step", "streamed"})
+    ->Unit(benchmark::kMillisecond);
 
 // ---- the windows of the menu on W3 and W4
 
