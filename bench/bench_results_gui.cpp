@@ -1,16 +1,29 @@
-// The history chart window on 49,500 requests, offscreen: opening it (the
-// figures read, the series built once, the first page drawn) and paging
-// through it one group and one page at a time.
+// The result windows offscreen. The history chart on 49,500 requests: opening
+// it (the figures read, the series built once, the first page drawn) and
+// paging through it one group and one page at a time. Then the windows a
+// user opens from the menu — "Requêtes" (Result_req), the history chart
+// (Hist_req) and "Distribution des requêtes" (Distrib_req, its demande grid)
+// — on W3 and W4 (bench_workloads.h): from the command to the first drawn
+// window, closed again; each window's peak memory counted apart (the
+// process's peak reset before it), in MB. W4/W3 is the growth per ×10 rows.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QChartView>
+#include <QTimer>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench_results.h"
+#include "bench_workloads.h"
+#include "gui/gui_port.h"
+#include "gui/menu_f.h"
 #include "gui/result_chart.h"
 #include "results/charts.h"
 #include "store/bd_p.h"
@@ -20,6 +33,7 @@
 namespace {
 
 using namespace taviron;
+namespace fs = std::filesystem;
 
 struct Sequence {
   Sequence() : bd(home.path, 1) { bench::sequence(bd, 49500); }
@@ -63,6 +77,114 @@ void BM_history_window_pages(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_history_window_pages)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// ---- the windows of the menu on W3 and W4
+
+// A home of the workload: its tree, its requests, half the pairs potential,
+// the cascade run (one result column filled).
+fs::path workload_home(const fs::path& root, const bench::WorkloadDef& w) {
+  fs::path home = root / w.name;
+  std::vector<std::string> words = {"--home", home.string(), "--seed", "1", "structure"};
+  words.insert(words.end(), w.structure.begin(), w.structure.end());
+  if (bench::run_quiet(words) != 0) std::abort();
+  bench::draw_requests(home, w.mean);
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"actualiser"},
+                                                  {"parametres", "--seuil", std::to_string(w.seuil_half)},
+                                                  {"simuler", "cascade"}}) {
+    std::vector<std::string> all = {"--home", home.string()};
+    all.insert(all.end(), command.begin(), command.end());
+    if (bench::run_quiet(all) != 0) std::abort();
+  }
+  return home;
+}
+
+struct Homes {
+  Homes() {
+    std::string tmpl = (fs::temp_directory_path() / "taviron-bench-results-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    root = tmpl;
+  }
+  ~Homes() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  // range 1: W3, 2: W4 (built when first asked for).
+  const fs::path& home(int workload) {
+    auto& h = made[workload];
+    if (h.empty()) h = workload_home(root, bench::workload_defs()[static_cast<std::size_t>(workload)]);
+    return h;
+  }
+  fs::path root;
+  std::map<int, fs::path> made;
+};
+
+Homes& homes() {
+  static Homes h;
+  return h;
+}
+
+// The peak resident size since the last reset, in MB; the reset.
+double peak_mb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+const char* const kWindowCommands[] = {"Result_req", "Hist_req", "Distrib_req"};
+
+// range(0): the command (0 Result_req, 1 Hist_req, 2 Distrib_req); range(1): 1 W3, 2 W4.
+void BM_ResultWindowOpens(benchmark::State& state) {
+  const char* command = kWindowCommands[state.range(0)];
+  const fs::path& home = homes().home(static_cast<int>(state.range(1)));
+  // A message box would wait for a click: none is expected, each one fails the run.
+  gui::DialogHooks hooks;
+  bool message = false;
+  hooks.message = [&](const QString&) { message = true; };
+  hooks.input = [](const QString&, const QString&, const QString& d) { return std::optional<QString>(d); };
+  gui::set_dialog_hooks(std::move(hooks));
+  auto w = std::make_unique<gui::Tmenu_f>(home);
+  w->setAttribute(Qt::WA_DontShowOnScreen);
+  w->resize(1280, 800);
+  if (!w->startup() || message) {
+    state.SkipWithError("le démarrage a échoué");
+    gui::set_dialog_hooks({});
+    return;
+  }
+  w->show();
+  QApplication::processEvents();
+  QAction* action = w->action(QString::fromLatin1(command));
+  action->setEnabled(true);
+  double peak = 0;
+  bool shown = true;
+  for (auto _ : state) {
+    reset_peak();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* window = QApplication::activeModalWidget();
+      if (!window) return;
+      window->setAttribute(Qt::WA_DontShowOnScreen);
+      QApplication::processEvents();
+      benchmark::DoNotOptimize(window->grab());
+      seen = true;
+      window->close();
+    });
+    action->trigger();
+    peak = std::max(peak, peak_mb());
+    shown = shown && seen && !message;
+  }
+  if (!shown) state.SkipWithError("la fenêtre ne s'est pas ouverte");
+  w.reset();
+  QApplication::processEvents();
+  gui::set_dialog_hooks({});
+  state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_ResultWindowOpens)
+    ->ArgsProduct({{0, 1, 2}, {1, 2}})
+    ->ArgNames({"window", "workload"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
