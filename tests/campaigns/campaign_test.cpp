@@ -433,6 +433,68 @@ void expect_reports_match_files(const fs::path& folder, const CampaignOutcome& r
   EXPECT_EQ(rows_as_text(a), rows_as_text(b));
 }
 
+// Each scenario file, as soon as it is written, holds interrog as the store
+// holds it at that scenario's commit, row for row in rowid order: a file made
+// from the previous one and the rows changed since misses no change (a
+// request turned into a write, moved to another client, repriced).
+class EachFileIsTheStore {
+ public:
+  explicit EachFileIsTheStore(Tbd& bd) : bd_(bd) {}
+  CampaignListener listener() {
+    return [this](const CampaignOutcome& out) {
+      if (out.scenarios.empty()) return;
+      const int n = out.scenarios.back().number;
+      auto file = Database::open(fs::path(bd_.ctx.save_dir) / ("interrog_" + std::to_string(n) + ".db"),
+                                 OpenMode::ReadOnly);
+      Statement a = file->prepare("select * from interrog order by rowid");
+      Statement b = bd_.db().prepare("select * from interrog order by rowid");
+      EXPECT_EQ(rows_as_text(a), rows_as_text(b)) << "scenario " << n;
+      ++files;
+    };
+  }
+  int files = 0;
+
+ private:
+  Tbd& bd_;
+};
+
+const std::vector<std::pair<const char*, int>> kProtocols = {{"ROWA", 0}, {"majority vote", 1}};
+
+TEST_F(StrategyCampaign, EachScenarioFileIsTheStoreAtItsCommit) {
+  for (auto [name, rowa] : kProtocols) {
+    SCOPED_TRACE(name);
+    bd().settings.Rowa = rowa;
+    port_.answers = {std::string("12")};
+    EachFileIsTheStore check(bd());
+    auto_stratg(bd(), folder(1), 3, check.listener());
+    EXPECT_EQ(check.files, 4);
+  }
+}
+
+TEST_F(PlacementCampaign, EachScenarioFileIsTheStoreAtItsCommit) {
+  for (auto [name, rowa] : kProtocols) {
+    SCOPED_TRACE(name);
+    bd().settings.Rowa = rowa;
+    port_.answers = {std::string("5")};
+    EachFileIsTheStore check(bd());
+    auto_plac(bd(), folder(2), check.listener());
+    EXPECT_EQ(check.files, 4);
+  }
+}
+
+TEST_F(ChangeCampaign, EachScenarioFileIsTheStoreAtItsCommit) {
+  workload(20);
+  bd().settings.Prob = 20;
+  for (auto [name, rowa] : kProtocols) {
+    SCOPED_TRACE(name);
+    bd().settings.Rowa = rowa;
+    port_.answers = {std::string("50")};
+    EachFileIsTheStore check(bd());
+    auto_chang(bd(), folder(3), 2, check.listener());
+    EXPECT_EQ(check.files, 4);
+  }
+}
+
 TEST_F(StrategyCampaign, ReportedMeansAreThoseOfTheScenarioFiles) {
   port_.answers = {std::string("20")};
   CampaignOutcome r = auto_stratg(bd(), folder(1), 3);

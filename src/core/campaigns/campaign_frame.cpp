@@ -141,6 +141,17 @@ void CampaignFrame::capture_stored() {
   }
   stored_placement_ = placement();
   captured_ = true;
+  sorted_rowids_.clear();
+  for (const RequestRow& r : frame_.interrog) sorted_rowids_.push_back(r.rowid);
+  std::sort(sorted_rowids_.begin(), sorted_rowids_.end());
+  changed_mark_.assign(frame_.interrog.size(), 0);
+  changed_rows_.clear();
+}
+
+void CampaignFrame::mark_changed(std::size_t row) {
+  if (row >= changed_mark_.size() || changed_mark_[row]) return;
+  changed_mark_[row] = 1;
+  changed_rows_.push_back(row);
 }
 
 std::optional<std::size_t> CampaignFrame::interrog_row(std::int64_t debut, const std::string& rw,
@@ -209,6 +220,7 @@ void CampaignFrame::move_clients(const std::vector<ChangeMove>& moves) {
     interrog_client_[i] = m.to;
     interrog_by_key_.emplace(key(interrog_debut_[i], interrog_rw_[i], interrog_client_[i]), i);
     potential_[i] = 0;
+    mark_changed(i);
     int node = frame_.tree.index_of(interrog_client_[i]);
     frame_.interrog[i].pos = node < 0 ? -1 : frame_.client_pos(node);
   }
@@ -286,6 +298,7 @@ void CampaignFrame::write_scenario() {
       row.assign({frame_.interrog[i].rowid, interrog_rw_[i], rep, dest});
       for (const Value& v : results_[i]) row.push_back(v);
       rows.add(row);
+      mark_changed(i);
       s.rw = interrog_rw_[i];
       s.rep = std::move(rep);
       s.dest = std::move(dest);
@@ -295,7 +308,30 @@ void CampaignFrame::write_scenario() {
   }
 }
 
-void CampaignFrame::save_scenario(int n) { sauv(bd_, "_" + std::to_string(n)); }
+void CampaignFrame::save_scenario(int n) {
+  const std::string suffix = "_" + std::to_string(n);
+  // Writing a row again costs more than copying it: past a quarter of the
+  // rows, the whole copy.
+  const bool from_last = captured_ && last_saved_ >= 0 && last_saved_dir_ == bd_.ctx.save_dir &&
+                         changed_rows_.size() * 4 <= frame_.interrog.size();
+  bool written = false;
+  if (from_last) {
+    std::vector<FileSet::RowPlace> rows;
+    rows.reserve(changed_rows_.size());
+    for (std::size_t i : changed_rows_) {
+      const std::int64_t rowid = frame_.interrog[i].rowid;
+      auto at = std::lower_bound(sorted_rowids_.begin(), sorted_rowids_.end(), rowid);
+      rows.push_back({rowid, static_cast<std::int64_t>(at - sorted_rowids_.begin()) + 1});
+    }
+    written = sauv_changes(bd_, suffix, "_" + std::to_string(last_saved_), rows);
+  } else {
+    written = sauv_written(bd_, suffix);
+  }
+  for (std::size_t i : changed_rows_) changed_mark_[i] = 0;
+  changed_rows_.clear();
+  last_saved_ = written ? n : -1;
+  last_saved_dir_ = bd_.ctx.save_dir;
+}
 
 void CampaignFrame::commit_scenario(Transaction& tx, int n) {
   if (bd_.ctx.campaign_record) bd_.ctx.campaign_record(bd_.db());

@@ -120,7 +120,9 @@ class CampaignFrame {
   // the scenario.
   void write_scenario();
   // sauv("_" + n): the scenario file, once its transaction committed (the
-  // engine copies interrog into it, outside any transaction).
+  // engine copies interrog into it, outside any transaction). When the
+  // previous scenario's file was written and few rows of interrog changed
+  // since, that file is copied and only those rows are written again.
   void save_scenario(int n);
   // Commits scenario n's transaction (the campaign's last one with n < 0)
   // with what the runner records of the campaign so far
@@ -151,6 +153,8 @@ class CampaignFrame {
   std::optional<std::size_t> interrog_row(std::int64_t debut, const std::string& rw,
                                           const std::string& client);
   void set_interrog_write(std::size_t row);
+  // A row of interrog the store received since the last scenario file.
+  void mark_changed(std::size_t row);
 
   Tbd& bd_;
   RunFrame frame_;
@@ -172,6 +176,14 @@ class CampaignFrame {
   std::optional<std::vector<std::size_t>> pot_order_;
   std::vector<std::string> pot_stored_rw_;
   bool captured_ = false;
+  // The scenario files: the rows changed since the last one written (by the
+  // frame's row index), interrog's rowids in order (a row's place in a file
+  // is its rank), and the last file written (-1 none) with its folder.
+  std::vector<char> changed_mark_;
+  std::vector<std::size_t> changed_rows_;
+  std::vector<std::int64_t> sorted_rowids_;
+  int last_saved_ = -1;
+  std::string last_saved_dir_;
 };
 
 }  // namespace taviron
