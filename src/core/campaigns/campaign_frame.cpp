@@ -49,8 +49,8 @@ bool flag_set(const ChangedItems& flags, const std::string& dt) {
 }
 
 template <class Match>
-std::optional<std::size_t> CampaignFrame::DebutIndex::find(const std::vector<std::int64_t>& debut, std::int64_t d,
-                                                           Match match) const {
+std::optional<std::size_t> CampaignFrame::DebutIndex::find(const std::vector<std::int64_t>& debut,
+                                                           std::int64_t d, Match match) const {
   if (order_.empty()) {
     for (auto it = std::lower_bound(debut.begin(), debut.end(), d); it != debut.end() && *it == d; ++it) {
       auto row = static_cast<std::size_t>(it - debut.begin());
@@ -70,7 +70,8 @@ void CampaignFrame::DebutIndex::build(const std::vector<std::int64_t>& debut) {
   if (std::is_sorted(debut.begin(), debut.end())) return;
   order_.resize(debut.size());
   for (std::size_t i = 0; i < debut.size(); ++i) order_[i] = static_cast<std::uint32_t>(i);
-  std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) { return debut[a] < debut[b]; });
+  std::stable_sort(order_.begin(), order_.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return debut[a] < debut[b]; });
 }
 
 Value CampaignFrame::HeldColumn::value(std::size_t row) const {
@@ -197,7 +198,7 @@ void CampaignFrame::capture_stored(const std::vector<ResultColumn>& columns) {
     interrog_debut_[i] = st.column_is_null(1) ? 0 : st.column_int(1);
     Value rw = st.column(2);
     const auto* text = std::get_if<std::string>(&rw);
-    RequestRow::Kind kind = !text         ? RequestRow::Kind::other
+    RequestRow::Kind kind = !text          ? RequestRow::Kind::other
                             : *text == "0" ? RequestRow::Kind::read
                             : *text == "1" ? RequestRow::Kind::write
                                            : RequestRow::Kind::other;
@@ -218,10 +219,33 @@ void CampaignFrame::capture_stored(const std::vector<ResultColumn>& columns) {
     }
   }
   rows_of_dt_.assign(frame_.dt_count(), {});
-  for (std::size_t i = 0; i < n; ++i) rows_of_dt_[frame_.interrog[i].dt].push_back(static_cast<std::uint32_t>(i));
+  for (std::size_t i = 0; i < n; ++i)
+    rows_of_dt_[frame_.interrog[i].dt].push_back(static_cast<std::uint32_t>(i));
   interrog_by_debut_.build(interrog_debut_);
   stored_placement_ = placement();
   captured_ = true;
+  // The frame reads interrog in rowid order: a row's rank is its place,
+  // and the rowids are kept sorted only should that not hold.
+  sorted_rowids_.clear();
+  auto by_rowid_order = [](const RequestRow& a, const RequestRow& b) { return a.rowid < b.rowid; };
+  if (!std::is_sorted(frame_.interrog.begin(), frame_.interrog.end(), by_rowid_order)) {
+    sorted_rowids_.reserve(n);
+    for (const RequestRow& r : frame_.interrog) sorted_rowids_.push_back(r.rowid);
+    std::sort(sorted_rowids_.begin(), sorted_rowids_.end());
+  }
+  changed_rows_.clear();
+}
+
+void CampaignFrame::mark_changed(std::size_t row) {
+  if (row >= row_flags_.size() || (row_flags_[row] & kChanged)) return;
+  row_flags_[row] |= kChanged;
+  changed_rows_.push_back(static_cast<std::uint32_t>(row));
+}
+
+std::int64_t CampaignFrame::rank_of(std::size_t row) const {
+  if (sorted_rowids_.empty()) return static_cast<std::int64_t>(row) + 1;
+  auto at = std::lower_bound(sorted_rowids_.begin(), sorted_rowids_.end(), frame_.interrog[row].rowid);
+  return static_cast<std::int64_t>(at - sorted_rowids_.begin()) + 1;
 }
 
 std::optional<std::size_t> CampaignFrame::demande_row(std::int64_t debut, const Interned& rw,
@@ -267,10 +291,10 @@ void CampaignFrame::set_interrog_write(std::size_t row) {
   row_flags_[row] |= kDirty;
 }
 
-void CampaignFrame::set_demande_write(std::size_t i) {
-  if (frame_.demande()[i].rw == "1") return;
-  frame_.set_demande_rw(i, "1");
-  demande_changed_[i] = 1;
+void CampaignFrame::set_demande_write(std::size_t row) {
+  if (frame_.demande()[row].rw == "1") return;
+  frame_.set_demande_rw(row, "1");
+  demande_changed_[row] = 1;
 }
 
 std::string CampaignFrame::change_demande(std::size_t i) {
@@ -314,6 +338,7 @@ void CampaignFrame::move_clients(const std::vector<ChangeMove>& moves) {
     std::size_t i = *row;
     interrog_client_[i] = m.to;
     row_flags_[i] &= static_cast<std::uint8_t>(~kPotential);
+    mark_changed(i);
     int node = frame_.tree.index_of(m.to);
     frame_.interrog[i].pos = node < 0 ? -1 : frame_.client_pos(node);
   }
@@ -335,10 +360,9 @@ void CampaignFrame::treat_item(const std::string& dt, HeldColumn& column, Treatm
     const RequestRow& was = before_[k];
     // Only the pricing changes Rep and Dest, and it drops the values of
     // another kind read from the store: rows held as read both times are equal.
-    bool changed = now.rep_held != was.rep_held ||
-                   (now.rep_held == RequestRow::Held::number && now.rep != was.rep) ||
-                   now.dest_held != was.dest_held ||
-                   (now.dest_held == RequestRow::Held::node && now.dest != was.dest);
+    bool changed =
+        now.rep_held != was.rep_held || (now.rep_held == RequestRow::Held::number && now.rep != was.rep) ||
+        now.dest_held != was.dest_held || (now.dest_held == RequestRow::Held::node && now.dest != was.dest);
     switch (now.rep_held) {
       case RequestRow::Held::number:
         if (column.kind[i] != Cell::number || column.number[i] != now.rep) {
@@ -435,12 +459,32 @@ void CampaignFrame::write_scenario() {
       for (const HeldColumn& h : held_) row.push_back(h.value(i));
       rows.add(row);
       row_flags_[i] &= static_cast<std::uint8_t>(~kDirty);
+      mark_changed(i);
     }
     rows.flush();
   }
 }
 
-void CampaignFrame::save_scenario(int n) { sauv(bd_, "_" + std::to_string(n)); }
+void CampaignFrame::save_scenario(int n) {
+  const std::string suffix = "_" + std::to_string(n);
+  // Writing a row again costs more than copying it: past a quarter of the
+  // rows, the whole copy.
+  const bool from_last = captured_ && last_saved_ >= 0 && last_saved_dir_ == bd_.ctx.save_dir &&
+                         changed_rows_.size() * 4 <= frame_.interrog.size();
+  bool written = false;
+  if (from_last) {
+    std::vector<FileSet::RowPlace> rows;
+    rows.reserve(changed_rows_.size());
+    for (std::size_t i : changed_rows_) rows.push_back({frame_.interrog[i].rowid, rank_of(i)});
+    written = sauv_changes(bd_, suffix, "_" + std::to_string(last_saved_), rows);
+  } else {
+    written = sauv_written(bd_, suffix);
+  }
+  for (std::size_t i : changed_rows_) row_flags_[i] &= static_cast<std::uint8_t>(~kChanged);
+  changed_rows_.clear();
+  last_saved_ = written ? n : -1;
+  last_saved_dir_ = bd_.ctx.save_dir;
+}
 
 void CampaignFrame::commit_scenario(Transaction& tx, int n) {
   if (bd_.ctx.campaign_record) bd_.ctx.campaign_record(bd_.db());

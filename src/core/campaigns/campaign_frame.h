@@ -117,7 +117,9 @@ class CampaignFrame {
   // the scenario.
   void write_scenario();
   // sauv("_" + n): the scenario file, once its transaction committed (the
-  // engine copies interrog into it, outside any transaction).
+  // engine copies interrog into it, outside any transaction). When the
+  // previous scenario's file was written and few rows of interrog changed
+  // since, that file is copied and only those rows are written again.
   void save_scenario(int n);
   // Commits scenario n's transaction (the campaign's last one with n < 0)
   // with what the runner records of the campaign so far
@@ -145,7 +147,8 @@ class CampaignFrame {
     void build(const std::vector<std::int64_t>& debut);
     // The first row at start time d for which match(row) holds.
     template <class Match>
-    std::optional<std::size_t> find(const std::vector<std::int64_t>& debut, std::int64_t d, Match match) const;
+    std::optional<std::size_t> find(const std::vector<std::int64_t>& debut, std::int64_t d,
+                                    Match match) const;
 
    private:
     std::vector<std::uint32_t> order_;  // empty: the rows are in Debut order
@@ -161,8 +164,9 @@ class CampaignFrame {
     Value value(std::size_t row) const;
   };
   // Per interrog row: Pot "1" as the store holds it; the row differs from
-  // what the store last received.
-  static constexpr std::uint8_t kPotential = 1, kDirty = 2;
+  // what the store last received; the store received it since the last
+  // scenario file.
+  static constexpr std::uint8_t kPotential = 1, kDirty = 2, kChanged = 4;
 
   Placement placement() const;
   void set_placement(const Placement& placement);
@@ -175,12 +179,17 @@ class CampaignFrame {
   void treat_item(const std::string& dt, HeldColumn& column, Treatment treatment);
   // The row of demande / interrog with that key now, if any.
   std::optional<std::size_t> demande_row(std::int64_t debut, const Interned& rw, const Interned& client);
-  std::optional<std::size_t> interrog_row(std::int64_t debut, const Interned& rw, const Interned& client) const;
+  std::optional<std::size_t> interrog_row(std::int64_t debut, const Interned& rw,
+                                          const Interned& client) const;
   bool interrog_rw_is(std::size_t row, const Interned& rw) const;
   // RW of an interrog row as the store is to hold it.
   Value interrog_rw(std::size_t row) const;
   void set_interrog_write(std::size_t row);
   void set_demande_write(std::size_t row);
+  // A row of interrog the store received since the last scenario file.
+  void mark_changed(std::size_t row);
+  // The place of an interrog row in a scenario file (rowid order, from 1).
+  std::int64_t rank_of(std::size_t row) const;
 
   Tbd& bd_;
   RunFrame frame_;
@@ -204,6 +213,14 @@ class CampaignFrame {
   std::optional<std::vector<std::uint32_t>> pot_order_;
   std::vector<Interned> pot_stored_rw_;
   bool captured_ = false;
+  // The scenario files: the rows changed since the last one written (by the
+  // frame's row index, marked kChanged), interrog's rowids in order when the
+  // frame's rows are not (a row's place in a file is its rank), and the last
+  // file written (-1 none) with its folder.
+  std::vector<std::uint32_t> changed_rows_;
+  std::vector<std::int64_t> sorted_rowids_;
+  int last_saved_ = -1;
+  std::string last_saved_dir_;
 };
 
 }  // namespace taviron
