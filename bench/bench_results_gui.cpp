@@ -1,12 +1,17 @@
 // The result windows offscreen. The history chart on 49,500 requests: opening
 // it (the figures read, the series built once, the first page drawn) and
-// paging through it one group and one page at a time. Then the windows a
+// paging through it one group and one page at a time, its rows held whole or
+// read from the store a page at a time. Then the windows a
 // user opens from the menu — "Requêtes" (Result_req), the history chart
-// (Hist_req) and "Distribution des requêtes" (Distrib_req, its demande grid)
-// — on W3 and W4 (bench_workloads.h): from the command to the first drawn
-// window, closed again; each window's peak memory counted apart (the
-// process's peak reset before it), in MB. W4/W3 is the growth per ×10 rows.
+// (Hist_req), "Distribution des requêtes" (Distrib_req, its demande grid)
+// and the per-client chart (Moy_clt) — on W3 and W4 (bench_workloads.h):
+// from the command to the first drawn window, closed again; each window's
+// peak memory counted apart (freed memory given back and the process's peak
+// reset before it), in MB: the process's peak (peak_MB) and the window's own
+// part of it (window_MB, above what the process held just before). W4/W3 is
+// the growth per ×10 rows.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -26,6 +31,7 @@
 #include "gui/menu_f.h"
 #include "gui/result_chart.h"
 #include "results/charts.h"
+#include "results/detail_req_p.h"
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "structure/distrib_p.h"
@@ -60,12 +66,19 @@ void BM_history_window_opens_49500(benchmark::State& state) {
 }
 BENCHMARK(BM_history_window_opens_49500)->Unit(benchmark::kMillisecond);
 
-// range(0): groups moved per step (1: arrow key, 6: page).
+// range(0): groups moved per step (1: arrow key, 6: page, 257: past the rows
+// read with the last page); range(1): 0 the figures held whole, 1 their rows
+// read from the store a page at a time (as the window reads them).
 void BM_history_window_pages(benchmark::State& state) {
   gui::ResultChartView view;
   view.setAttribute(Qt::WA_DontShowOnScreen);
   view.resize(1280, 545);
-  view.set_figures(chart_figures(sequence().bd, ChartKind::Historique, '.').chart);
+  Tbd& bd = sequence().bd;
+  if (state.range(1) == 0)
+    view.set_figures(chart_figures(bd, ChartKind::Historique, '.').chart);
+  else
+    view.set_figures(historique(bd, ResultFamily::Strategies, false),
+                     std::make_shared<RowWindow>(historique_window(bd)));
   view.show();
   QApplication::processEvents();
   int first = 0;
@@ -76,7 +89,10 @@ void BM_history_window_pages(benchmark::State& state) {
     view.chart_view()->viewport()->repaint();
   }
 }
-BENCHMARK(BM_history_window_pages)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_history_window_pages)
+    ->ArgsProduct({{1, 6, 257}, {0, 1}})
+    ->ArgNames({"step", "streamed"})
+    ->Unit(benchmark::kMillisecond);
 
 // ---- the windows of the menu on W3 and W4
 
@@ -123,18 +139,20 @@ Homes& homes() {
   return h;
 }
 
-// The peak resident size since the last reset, in MB; the reset.
-double peak_mb() {
+// A size of /proc/self/status in MB: VmHWM the peak resident size since the
+// last reset, VmRSS the resident size now; the reset.
+double status_mb(const char* field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024.0;
   return 0;
 }
+double peak_mb() { return status_mb("VmHWM:"); }
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-const char* const kWindowCommands[] = {"Result_req", "Hist_req", "Distrib_req"};
+const char* const kWindowCommands[] = {"Result_req", "Hist_req", "Distrib_req", "Moy_clt"};
 
-// range(0): the command (0 Result_req, 1 Hist_req, 2 Distrib_req); range(1): 1 W3, 2 W4.
+// range(0): the command (0 Result_req, 1 Hist_req, 2 Distrib_req, 3 Moy_clt); range(1): 1 W3, 2 W4.
 void BM_ResultWindowOpens(benchmark::State& state) {
   const char* command = kWindowCommands[state.range(0)];
   const fs::path& home = homes().home(static_cast<int>(state.range(1)));
@@ -157,9 +175,12 @@ void BM_ResultWindowOpens(benchmark::State& state) {
   QAction* action = w->action(QString::fromLatin1(command));
   action->setEnabled(true);
   double peak = 0;
+  double own = 0;
   bool shown = true;
   for (auto _ : state) {
+    malloc_trim(0);
     reset_peak();
+    const double base = status_mb("VmRSS:");
     bool seen = false;
     QTimer::singleShot(0, [&] {
       QWidget* window = QApplication::activeModalWidget();
@@ -172,6 +193,7 @@ void BM_ResultWindowOpens(benchmark::State& state) {
     });
     action->trigger();
     peak = std::max(peak, peak_mb());
+    own = std::max(own, peak_mb() - base);
     shown = shown && seen && !message;
   }
   if (!shown) state.SkipWithError("la fenêtre ne s'est pas ouverte");
@@ -179,9 +201,10 @@ void BM_ResultWindowOpens(benchmark::State& state) {
   QApplication::processEvents();
   gui::set_dialog_hooks({});
   state.counters["peak_MB"] = peak;
+  state.counters["window_MB"] = own;
 }
 BENCHMARK(BM_ResultWindowOpens)
-    ->ArgsProduct({{0, 1, 2}, {1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 2}})
     ->ArgNames({"window", "workload"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

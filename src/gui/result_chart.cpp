@@ -221,10 +221,10 @@ void ResultChartView::set_figures(ChartFigures figures, std::shared_ptr<RowWindo
     int col = figures_.data.column(s.column);
     label_columns_.push_back(col);
     if (rows_ && col >= 0) {
-      // The engine's maximum, no row read here.
+      // The engine's maximum of the values as numbers, no row read here.
       run_guarded_later([&] {
-        if (auto v = optional_number(rows_->maximum(figures_.data.columns[static_cast<std::size_t>(col)])))
-          top = std::max(top, *v);
+        const std::string& column = figures_.data.columns[static_cast<std::size_t>(col)];
+        if (auto v = optional_number(rows_->maximum("cast(" + column + " as real)"))) top = std::max(top, *v);
       });
     } else {
       for (int r = 0; r < group_count(); ++r)
