@@ -247,7 +247,7 @@ void CampaignFrame::reevaluer_ancetre(const ChangedItems& flags, ResultColumn co
   for (const std::string& dt : frame_.items) {
     if (!flag_set(flags, dt)) continue;
     frame_.begin_item(dt);
-    ancetre_trait_req(frame_, ancestor_progress());
+    ancetre_trait_req(frame_, ancestor_progress(), &ancestor_memo_);
     store_rep(dt, column);
   }
 }
