@@ -408,7 +408,7 @@ void CampaignFrame::reevaluer_ancetre(const ChangedItems& flags, ResultColumn co
   HeldColumn& held_column = held(column);
   for (const std::string& dt : frame_.items) {
     if (!flag_set(flags, dt)) continue;
-    treat_item(dt, held_column, [&] { ancetre_trait_req(frame_, ancestor_progress()); });
+    treat_item(dt, held_column, [&] { ancetre_trait_req(frame_, ancestor_progress(), &ancestor_memo_); });
   }
 }
 

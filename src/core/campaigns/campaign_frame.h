@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "strategies/ancetre_search.h"
 #include "strategies/run_frame.h"
 #include "workload/requests_p.h"
 
@@ -221,6 +222,8 @@ class CampaignFrame {
   std::vector<std::int64_t> sorted_rowids_;
   int last_saved_ = -1;
   std::string last_saved_dir_;
+  // The best-ancestor searches already run, per item.
+  AncestorMemo ancestor_memo_;
 };
 
 }  // namespace taviron

@@ -139,14 +139,20 @@ void update_in_engine(Database& db, const TableDef& def, const fs::path& staged,
   db.exec("ATTACH DATABASE ? AS copie_table", {Value{staged.string()}});
   try {
     db.exec("PRAGMA copie_table.journal_mode=OFF; PRAGMA copie_table.synchronous=OFF");
-    Statement st = db.prepare("UPDATE copie_table." + name + " SET (" + column_list(def) + ") = (SELECT " +
-                              column_list(def) + " FROM main." + name + " WHERE rowid=?1) WHERE rowid=?2");
-    for (const FileSet::RowPlace& r : rows) {
-      st.bind(1, r.store_rowid).bind(2, r.copy_rowid);
-      st.run();
+    // One transaction for every row: locks taken and pages written once.
+    db.exec("SAVEPOINT copie_lignes");
+    {
+      Statement st = db.prepare("UPDATE copie_table." + name + " SET (" + column_list(def) + ") = (SELECT " +
+                                column_list(def) + " FROM main." + name + " WHERE rowid=?1) WHERE rowid=?2");
+      for (const FileSet::RowPlace& r : rows) {
+        st.bind(1, r.store_rowid).bind(2, r.copy_rowid);
+        st.run();
+      }
     }
+    db.exec("RELEASE copie_lignes");
   } catch (...) {
     try {
+      if (db.in_transaction()) db.exec("ROLLBACK TO copie_lignes; RELEASE copie_lignes");
       db.exec("DETACH DATABASE copie_table");
     } catch (const StoreError&) {
       // The update's own failure is the one to report.
