@@ -4,7 +4,8 @@
 // read from the store a page at a time. Then the windows a
 // user opens from the menu — "Requêtes" (Result_req), the history chart
 // (Hist_req), "Distribution des requêtes" (Distrib_req, its demande grid)
-// and the per-client chart (Moy_clt) — on W3 and W4 (bench_workloads.h):
+// the per-client chart (Moy_clt) and the per-scenario chart of all clients
+// over kScenarioFiles files (Moy_sena_tous) — on W3 and W4 (bench_workloads.h):
 // from the command to the first drawn window, closed again; each window's
 // peak memory counted apart (freed memory given back and the process's peak
 // reset before it), in MB: the process's peak (peak_MB) and the window's own
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QChartView>
+#include <QTableView>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,7 @@
 #include "gui/gui_port.h"
 #include "gui/menu_f.h"
 #include "gui/result_chart.h"
+#include "persistence/table_files.h"
 #include "results/charts.h"
 #include "results/detail_req_p.h"
 #include "store/bd_p.h"
@@ -96,8 +99,11 @@ BENCHMARK(BM_history_window_pages)
 
 // ---- the windows of the menu on W3 and W4
 
+constexpr int kScenarioFiles = 3;
+
 // A home of the workload: its tree, its requests, half the pairs potential,
-// the cascade run (one result column filled).
+// the cascade run (one result column filled), and kScenarioFiles scenario
+// files of its interrog in sauv/result/rowa/1, as a campaign leaves them.
 fs::path workload_home(const fs::path& root, const bench::WorkloadDef& w) {
   fs::path home = root / w.name;
   std::vector<std::string> words = {"--home", home.string(), "--seed", "1", "structure"};
@@ -111,6 +117,11 @@ fs::path workload_home(const fs::path& root, const bench::WorkloadDef& w) {
     all.insert(all.end(), command.begin(), command.end());
     if (bench::run_quiet(all) != 0) std::abort();
   }
+  Tbd bd(home, 1);
+  const fs::path folder = home / "sauv" / "result" / "rowa" / "1";
+  fs::create_directories(folder);
+  for (int n = 0; n < kScenarioFiles; ++n)
+    save_table_file(bd.db(), "interrog", folder / ("interrog_" + std::to_string(n) + ".db"));
   return home;
 }
 
@@ -150,9 +161,10 @@ double status_mb(const char* field) {
 double peak_mb() { return status_mb("VmHWM:"); }
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-const char* const kWindowCommands[] = {"Result_req", "Hist_req", "Distrib_req", "Moy_clt"};
+const char* const kWindowCommands[] = {"Result_req", "Hist_req", "Distrib_req", "Moy_clt", "Moy_sena_tous"};
 
-// range(0): the command (0 Result_req, 1 Hist_req, 2 Distrib_req, 3 Moy_clt); range(1): 1 W3, 2 W4.
+// range(0): the command (0 Result_req, 1 Hist_req, 2 Distrib_req, 3 Moy_clt,
+// 4 Moy_sena_tous); range(1): 1 W3, 2 W4.
 void BM_ResultWindowOpens(benchmark::State& state) {
   const char* command = kWindowCommands[state.range(0)];
   const fs::path& home = homes().home(static_cast<int>(state.range(1)));
@@ -170,12 +182,15 @@ void BM_ResultWindowOpens(benchmark::State& state) {
     gui::set_dialog_hooks({});
     return;
   }
+  // The save folder a campaign would have left current.
+  w->bd()->ctx.save_dir = (home / "sauv" / "result" / "rowa" / "1").string();
   w->show();
   QApplication::processEvents();
   QAction* action = w->action(QString::fromLatin1(command));
   action->setEnabled(true);
   double peak = 0;
   double own = 0;
+  int rows = 0;
   bool shown = true;
   for (auto _ : state) {
     malloc_trim(0);
@@ -188,6 +203,10 @@ void BM_ResultWindowOpens(benchmark::State& state) {
       window->setAttribute(Qt::WA_DontShowOnScreen);
       QApplication::processEvents();
       benchmark::DoNotOptimize(window->grab());
+      // What the window shows: a chart's groups, or its largest grid's rows.
+      rows = 0;
+      if (auto* chart = window->findChild<gui::ResultChartView*>()) rows = chart->group_count();
+      for (auto* grid : window->findChildren<QTableView*>()) rows = std::max(rows, grid->model()->rowCount());
       seen = true;
       window->close();
     });
@@ -202,9 +221,10 @@ void BM_ResultWindowOpens(benchmark::State& state) {
   gui::set_dialog_hooks({});
   state.counters["peak_MB"] = peak;
   state.counters["window_MB"] = own;
+  state.counters["rows"] = rows;
 }
 BENCHMARK(BM_ResultWindowOpens)
-    ->ArgsProduct({{0, 1, 2, 3}, {1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})
     ->ArgNames({"window", "workload"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
