@@ -361,6 +361,20 @@ class ResultWindowsTest : public QObject {
       v->save_csv(out("history_streamed.csv"));
       reference.save_csv(out("history_whole.csv"));
       QCOMPARE(file_bytes(out("history_streamed.csv")), file_bytes(out("history_whole.csv")));
+      // The picture of every group, drawn from the rows read a page at a
+      // time, is the one drawn from the whole figures.
+      DialogHooks hooks;
+      hooks.save_file = [&](const QString&, const QString&) -> std::optional<QString> {
+        return out("history_streamed.png");
+      };
+      set_dialog_hooks(hooks);
+      v->image_all_action()->trigger();
+      set_dialog_hooks({});
+      export_figures(whole, ChartExport{std::nullopt, v->chart()->size().toSize(), v->theme()},
+                     out("history_whole.png"));
+      const QImage streamed(out("history_streamed.png"));
+      QVERIFY(!streamed.isNull());
+      QVERIFY(streamed == QImage(out("history_whole.png")));
       // A look changed keeps the rows.
       v->article_action()->trigger();
       QCOMPARE(v->group_count(), 1501);
