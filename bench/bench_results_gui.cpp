@@ -5,7 +5,8 @@
 // user opens from the menu — "Requêtes" (Result_req), the history chart
 // (Hist_req), "Distribution des requêtes" (Distrib_req, its demande grid)
 // the per-client chart (Moy_clt) and the per-scenario chart of all clients
-// over kScenarioFiles files (Moy_sena_tous) — on W3 and W4 (bench_workloads.h):
+// over kScenarioFiles files (Moy_sena_tous), "Paramètres de Simulation"
+// (Param_simul, the same demande grid) — on W3 and W4 (bench_workloads.h):
 // from the command to the first drawn window, closed again; each window's
 // peak memory counted apart (freed memory given back and the process's peak
 // reset before it), in MB: the process's peak (peak_MB) and the window's own
@@ -161,10 +162,11 @@ double status_mb(const char* field) {
 double peak_mb() { return status_mb("VmHWM:"); }
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-const char* const kWindowCommands[] = {"Result_req", "Hist_req", "Distrib_req", "Moy_clt", "Moy_sena_tous"};
+const char* const kWindowCommands[] = {"Result_req", "Hist_req",      "Distrib_req",
+                                       "Moy_clt",    "Moy_sena_tous", "Param_simul"};
 
 // range(0): the command (0 Result_req, 1 Hist_req, 2 Distrib_req, 3 Moy_clt,
-// 4 Moy_sena_tous); range(1): 1 W3, 2 W4.
+// 4 Moy_sena_tous, 5 Param_simul); range(1): 1 W3, 2 W4.
 void BM_ResultWindowOpens(benchmark::State& state) {
   const char* command = kWindowCommands[state.range(0)];
   const fs::path& home = homes().home(static_cast<int>(state.range(1)));
@@ -224,7 +226,7 @@ void BM_ResultWindowOpens(benchmark::State& state) {
   state.counters["rows"] = rows;
 }
 BENCHMARK(BM_ResultWindowOpens)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 2}})
     ->ArgNames({"window", "workload"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -222,6 +222,10 @@ void CampaignFrame::capture_stored(const std::vector<ResultColumn>& columns) {
   for (std::size_t i = 0; i < n; ++i)
     rows_of_dt_[frame_.interrog[i].dt].push_back(static_cast<std::uint32_t>(i));
   interrog_by_debut_.build(interrog_debut_);
+  stored_rep_.resize(n);
+  stored_dest_.resize(n);
+  stored_held_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) keep_rep_dest(i);
   stored_placement_ = placement();
   captured_ = true;
   // The frame reads interrog in rowid order: a row's rank is its place,
@@ -234,6 +238,26 @@ void CampaignFrame::capture_stored(const std::vector<ResultColumn>& columns) {
     std::sort(sorted_rowids_.begin(), sorted_rowids_.end());
   }
   changed_rows_.clear();
+}
+
+void CampaignFrame::keep_rep_dest(std::size_t row) {
+  const RequestRow& r = frame_.interrog[row];
+  stored_rep_[row] = r.rep;
+  stored_dest_[row] = r.dest;
+  stored_held_[row] = static_cast<std::uint8_t>(static_cast<unsigned>(r.rep_held) |
+                                                (static_cast<unsigned>(r.dest_held) << 4));
+}
+
+bool CampaignFrame::rep_dest_changed(std::size_t row) const {
+  const RequestRow& now = frame_.interrog[row];
+  const auto rep_held = static_cast<RequestRow::Held>(stored_held_[row] & 0xf);
+  const auto dest_held = static_cast<RequestRow::Held>(stored_held_[row] >> 4);
+  // Only the pricing changes Rep and Dest, and it drops the values of
+  // another kind read from the store: rows held as read both times are equal.
+  return now.rep_held != rep_held ||
+         (now.rep_held == RequestRow::Held::number && now.rep != stored_rep_[row]) ||
+         now.dest_held != dest_held ||
+         (now.dest_held == RequestRow::Held::node && now.dest != stored_dest_[row]);
 }
 
 void CampaignFrame::mark_changed(std::size_t row) {
@@ -350,19 +374,13 @@ void CampaignFrame::treat_item(const std::string& dt, HeldColumn& column, Treatm
   std::optional<std::uint16_t> code = frame_.dt_code_of(dt);
   static const std::vector<std::uint32_t> kNone;
   const std::vector<std::uint32_t>& rows = code && *code < rows_of_dt_.size() ? rows_of_dt_[*code] : kNone;
-  before_.clear();
-  before_.reserve(rows.size());
-  for (std::uint32_t i : rows) before_.push_back(frame_.interrog[i]);
   treatment();
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const std::size_t i = rows[k];
     const RequestRow& now = frame_.interrog[i];
-    const RequestRow& was = before_[k];
-    // Only the pricing changes Rep and Dest, and it drops the values of
-    // another kind read from the store: rows held as read both times are equal.
-    bool changed =
-        now.rep_held != was.rep_held || (now.rep_held == RequestRow::Held::number && now.rep != was.rep) ||
-        now.dest_held != was.dest_held || (now.dest_held == RequestRow::Held::node && now.dest != was.dest);
+    // Rep and Dest are compared with the store's once the scenario is
+    // priced (write_scenario): each treatment sets them again.
+    bool changed = false;
     switch (now.rep_held) {
       case RequestRow::Held::number:
         if (column.kind[i] != Cell::number || column.number[i] != now.rep) {
@@ -454,7 +472,8 @@ void CampaignFrame::write_scenario() {
     RowBatch rows = RowBatch::update(db, "interrog", "rowid", cols);
     std::vector<Value> row;
     for (std::size_t i = 0; i < frame_.interrog.size(); ++i) {
-      if (!(row_flags_[i] & kDirty)) continue;
+      if (!(row_flags_[i] & kDirty) && !rep_dest_changed(i)) continue;
+      keep_rep_dest(i);
       row.assign({frame_.interrog[i].rowid, interrog_rw(i), frame_.rep_value(i), frame_.dest_value(i)});
       for (const HeldColumn& h : held_) row.push_back(h.value(i));
       rows.add(row);

@@ -174,8 +174,8 @@ class CampaignFrame {
   HeldColumn& held(ResultColumn column);
   const HeldColumn& held(ResultColumn column) const;
   // The treatment of one item (its pricing, or the best-ancestor search),
-  // then Rep into the column on the item's rows; a row whose Rep, Dest or
-  // column value changed is marked to be written.
+  // then Rep into the column on the item's rows; a row whose column value
+  // changed is marked to be written (Rep and Dest: see rep_dest_changed).
   template <class Treatment>
   void treat_item(const std::string& dt, HeldColumn& column, Treatment treatment);
   // The row of demande / interrog with that key now, if any.
@@ -187,6 +187,10 @@ class CampaignFrame {
   Value interrog_rw(std::size_t row) const;
   void set_interrog_write(std::size_t row);
   void set_demande_write(std::size_t row);
+  // Rep and Dest of a row against what the store holds; kept as the store's
+  // once written.
+  bool rep_dest_changed(std::size_t row) const;
+  void keep_rep_dest(std::size_t row);
   // A row of interrog the store received since the last scenario file.
   void mark_changed(std::size_t row);
   // The place of an interrog row in a scenario file (rowid order, from 1).
@@ -209,7 +213,11 @@ class CampaignFrame {
   DebutIndex interrog_by_debut_;
   std::vector<std::vector<std::uint32_t>> rows_of_dt_;  // by the frame's Dt code
   std::vector<HeldColumn> held_;
-  std::vector<RequestRow> before_;  // the item's rows before its treatment
+  // Rep and Dest of each interrog row as the store holds them (the kinds
+  // held: rep_held in the low half of the byte, dest_held in the high half).
+  std::vector<double> stored_rep_;
+  std::vector<std::int32_t> stored_dest_;
+  std::vector<std::uint8_t> stored_held_;
   Placement stored_placement_;
   std::optional<std::vector<std::uint32_t>> pot_order_;
   std::vector<Interned> pot_stored_rw_;
