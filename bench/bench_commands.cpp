@@ -15,12 +15,16 @@
 // scenario, beside their floors: one scenario file copied inside the engine
 // (ATTACH, INSERT ... SELECT, flush, rename), as many times as the campaign
 // writes files; and the files written from the previous one and the rows a
-// scenario changes.
+// scenario changes. Beside them, a campaign of three scenarios on W3 and on
+// W4, its time per scenario and its peak resident memory.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -306,6 +310,101 @@ void BM_ScenarioChangesFloor(benchmark::State& state) {
   state.counters["rows_changed"] = static_cast<double>(changed);
 }
 
+// The process's peak resident memory since the last reset_peak, in MB; the
+// reset brings it down to what is resident now, the heap's free memory first
+// given back.
+double peak_mb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+double resident_mb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+void reset_peak() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The runner's output, each line that reports a scenario timed as it comes
+// (campagne prints and flushes one line per scenario once its file is written).
+class ScenarioClock : public std::streambuf {
+ public:
+  std::vector<std::chrono::steady_clock::time_point> times;
+
+ protected:
+  int overflow(int c) override {
+    if (c == EOF) return 0;
+    line_ += static_cast<char>(c);
+    if (c == '\n') {
+      if (line_.rfind("scénario ", 0) == 0) times.push_back(std::chrono::steady_clock::now());
+      line_.clear();
+    }
+    return c;
+  }
+
+ private:
+  std::string line_;
+};
+
+// One campaign of three scenarios besides scenario 0 on W3 and on W4 (one
+// read per item and scenario, or a change rate of 30 % up to 90 % on both),
+// so that its time per scenario (from scenario 0's line to the last one's,
+// phase 1 left out) compares across workloads: per_scenario_ms, and the
+// process's peak resident memory during the campaign (peak_MB; base_MB what
+// was resident before it). range(0): 1 W3, 2 W4; range(1): the kind.
+void BM_CampaignPerScenario(benchmark::State& state) {
+  static const char* const kinds[] = {"strategies", "placements", "changement"};
+  const int w = static_cast<int>(state.range(0));
+  const std::string kind = kinds[state.range(1)];
+  static std::map<int, fs::path> change_bases;
+  fs::path base = homes().campaign_base(w, kind);
+  if (kind == "changement") {
+    fs::path& slot = change_bases[w];
+    if (slot.empty()) {
+      slot = homes().root() / (std::string(workload_defs()[static_cast<std::size_t>(w)].name) + "-taux30");
+      fs::copy(base, slot, fs::copy_options::recursive);
+      if (run_quiet({"--home", slot.string(), "--seed", "1", "parametres", "--famille", "changement",
+                     "--taux", "30"}) != 0)
+        std::abort();
+    }
+    base = slot;
+  }
+  const std::string max = kind == "changement" ? "89" : "12";
+  double per_scenario = 0, peak = 0, before = 0;
+  int iterations = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::path home = homes().work(base);
+    ScenarioClock clock;
+    reset_peak();
+    before = resident_mb();
+    state.ResumeTiming();
+    std::streambuf* out = std::cout.rdbuf(&clock);
+    int rc = cli::run_program(
+        {"--home", home.string(), "--seed", "1", "campagne", kind, "--dossier", "1", "--max", max});
+    std::cout.rdbuf(out);
+    state.PauseTiming();
+    peak = std::max(peak, peak_mb());
+    if (rc != 0 || clock.times.size() != 4) {
+      state.SkipWithError("la campagne n'a pas donné ses quatre scénarios");
+      break;
+    }
+    per_scenario +=
+        std::chrono::duration<double, std::milli>(clock.times.back() - clock.times.front()).count() / 3;
+    ++iterations;
+    state.ResumeTiming();
+  }
+  if (iterations > 0) state.counters["per_scenario_ms"] = per_scenario / iterations;
+  state.counters["peak_MB"] = peak;
+  state.counters["base_MB"] = before;
+  state.counters["scenarios"] = 3;
+}
+
 // The campaign floor: interrog copied into a new scenario file inside the
 // engine, flushed and renamed into place, once per scenario file a campaign
 // writes (scenario 0 and the others), on the store as the runner opens it.
@@ -378,6 +477,12 @@ BENCHMARK(BM_CampaignOneScenario)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+BENCHMARK(BM_CampaignPerScenario)
+    ->ArgsProduct({{1, 2}, {0, 1, 2}})
+    ->ArgNames({"workload", "kind"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 BENCHMARK(BM_Campaign)
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
     ->ArgNames({"workload", "kind"})
