@@ -11,9 +11,11 @@
 // refuses more than 6,553 requests: `requetes` itself runs on W2 only), the
 // sequence by `actualiser`, the potential clients by `parametres`. Also
 // `comptes`, `stats requetes` and `stats historique` on each workload, and the
-// three campaigns whole (25 scenarios on W2 and W3, 2 on W4) beside their
-// floor: one scenario file copied inside the engine (ATTACH, INSERT ...
-// SELECT, flush, rename), as many times as the campaign writes files.
+// three campaigns whole (25 scenarios on W2 and W3, 2 on W4) and with one
+// scenario, beside their floors: one scenario file copied inside the engine
+// (ATTACH, INSERT ... SELECT, flush, rename), as many times as the campaign
+// writes files; and the files written from the previous one and the rows a
+// scenario changes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -33,6 +35,7 @@
 #include "mainwindow/menu_p.h"
 #include "persistence/file_sets.h"
 #include "persistence/save_folders.h"
+#include "persistence/table_files.h"
 #include "store/bd_p.h"
 #include "store/home_lock.h"
 #include "store/row_batch.h"
@@ -252,6 +255,57 @@ void BM_Campaign(benchmark::State& state) {
   state.counters["scenarios"] = campaign_scenarios(w);
 }
 
+// The same campaign with one scenario: what a campaign costs besides its
+// scenarios (start-up, phase 1, scenario 0 and its file), so that (BM_Campaign
+// - BM_CampaignOneScenario) / (scenarios - 1) is the time of one scenario.
+void BM_CampaignOneScenario(benchmark::State& state) {
+  static const char* const kinds[] = {"strategies", "placements", "changement"};
+  const int w = static_cast<int>(state.range(0));
+  const std::string kind = kinds[state.range(1)];
+  // One read per item, or one change step.
+  const std::string max = kind == "changement" ? campaign_rate(w) : "4";
+  time_command(state, homes().campaign_base(w, kind), {"campagne", kind, "--dossier", "1", "--max", max});
+  state.counters["scenarios"] = 1;
+}
+
+// The scenario files of a campaign that changes few rows, as campaigns write
+// them: the first copied whole inside the engine, then each next one from the
+// previous file with the changed rows written again from the store
+// (save_table_file_changes), as many files as the campaign writes. range(1):
+// 0 four rows (one read per item: the strategy and placement campaigns), 1
+// the requests one change step moves (the rate times client_pot's rows).
+void BM_ScenarioChangesFloor(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0));
+  std::size_t changed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::path home = homes().work(homes().get(w).half);
+    fs::create_directories(home / "copies");
+    state.ResumeTiming();
+    Tbd bd(home, 1);
+    Database& db = bd.db();
+    std::vector<std::int64_t> rowids;
+    Statement st = db.prepare("select rowid from interrog order by rowid");
+    while (st.step()) rowids.push_back(st.column_int(0));
+    changed = 4;
+    if (state.range(1) == 1)
+      changed = static_cast<std::size_t>(value_int(db.scalar("select count(*) from client_pot")) *
+                                         std::stoi(campaign_rate(w)) / 100);
+    changed = std::min(changed, rowids.size());
+    std::vector<FileSet::RowPlace> rows;
+    for (std::size_t k = 0; k < changed; ++k) {
+      std::size_t i = k * rowids.size() / changed;
+      rows.push_back({rowids[i], static_cast<std::int64_t>(i) + 1});
+    }
+    const auto file = [&](int n) { return home / "copies" / ("interrog_" + std::to_string(n) + ".db"); };
+    save_table_file(db, "interrog", file(0));
+    for (int n = 1; n <= campaign_scenarios(w); ++n)
+      save_table_file_changes(db, "interrog", file(n - 1), rows, file(n));
+  }
+  state.counters["files"] = campaign_scenarios(w) + 1;
+  state.counters["rows_changed"] = static_cast<double>(changed);
+}
+
 // The campaign floor: interrog copied into a new scenario file inside the
 // engine, flushed and renamed into place, once per scenario file a campaign
 // writes (scenario 0 and the others), on the store as the runner opens it.
@@ -312,6 +366,18 @@ BENCHMARK(BM_Comptes)->Apply(per_workload);
 BENCHMARK(BM_StatsRequetes)->Apply(per_workload);
 BENCHMARK(BM_StatsHistorique)->Apply(per_workload);
 BENCHMARK(BM_ScenarioCopyFloor)->Apply(per_workload)->Iterations(3);
+BENCHMARK(BM_ScenarioChangesFloor)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"workload", "step"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_CampaignOneScenario)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->ArgNames({"workload", "kind"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_Campaign)
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
     ->ArgNames({"workload", "kind"})

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
 
@@ -65,6 +66,24 @@ bool run_guarded(QWidget* parent, const std::function<void()>& handler) {
     return true;
   } catch (const std::exception& e) {
     show_message(parent, QString::fromStdString(user_message(e)));
+  }
+  return false;
+}
+
+bool run_guarded_later(const std::function<void()>& handler) {
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& e) {
+    // Every cell of a grid may fail alike: one message until it is shown.
+    static bool pending = false;
+    if (!pending) {
+      pending = true;
+      QTimer::singleShot(0, [text = QString::fromStdString(user_message(e))] {
+        show_message(nullptr, text);
+        pending = false;
+      });
+    }
   }
   return false;
 }

@@ -48,6 +48,12 @@ QString choose_file(QWidget* parent, const QString& object_name, const QString& 
 // Returns false when it failed.
 bool run_guarded(QWidget* parent, const std::function<void()>& handler);
 
+// The same for what runs inside a paint or a model's data, where no dialog
+// may open: the failure's message is shown once that event is over (one
+// message while one is waiting).
+// Returns false when it failed.
+bool run_guarded_later(const std::function<void()>& handler);
+
 // The text shown for commands that later versions provide.
 inline const char* const kMsgNotAvailable = "Commande non disponible dans cette version";
 

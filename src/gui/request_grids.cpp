@@ -110,32 +110,28 @@ CursorTableModel::CursorTableModel(Tbd& bd, const char* table, std::vector<Colum
     numeric_.push_back(col.type != ColType::Text);
     widths_.push_back(col.type == ColType::Text ? col.width : 0);
   }
+  for (const std::string& k : def.key) order_ += (order_.empty() ? "\"" : ", \"") + k + "\"";
+  if (order_.empty()) order_ = "rowid";
   // The rows are read when the window showing the grid is first shown
   // (reload), not when the window is built.
 }
 
 void CursorTableModel::reload() {
   beginResetModel();
-  cursor_ = std::make_unique<Cursor>(bd_.table(table_));
-  cache_.clear();
-  // Each field's place is looked up once for the whole table.
-  std::vector<int> places;
-  for (const Column& c : columns_) {
-    places.push_back(cursor_->column_index(c.field));
-    if (places.back() < 0) throw StoreError("Champ inconnu : " + std::string(c.field));
-  }
-  cache_.reserve(static_cast<std::size_t>(cursor_->record_count()));
-  for (cursor_->first(); !cursor_->eof(); cursor_->next()) {
-    std::vector<Value> row;
-    row.reserve(places.size());
-    for (int place : places) row.push_back(cursor_->field_at(place));
-    cache_.push_back(std::move(row));
+  if (rows_) {
+    rows_->reload();
+  } else {
+    // The fields' places are resolved once, when the window's select is prepared.
+    std::vector<std::string> fields;
+    for (const Column& c : columns_)
+      fields.push_back("\"" + column_def(table_def(table_), c.field).name + "\"");
+    rows_ = std::make_unique<RowWindow>(bd_.db(), table_def(table_).name, std::move(fields), order_);
   }
   endResetModel();
 }
 
 int CursorTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(cache_.size());
+  return parent.isValid() || !rows_ ? 0 : rows_->count();
 }
 
 int CursorTableModel::columnCount(const QModelIndex& parent) const {
@@ -150,7 +146,12 @@ QVariant CursorTableModel::data(const QModelIndex& index, int role) const {
     return numeric_[col] ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                          : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-  return QString::fromStdString(value_text(cache_[static_cast<std::size_t>(index.row())][col]));
+  // The window is modal: nothing else writes the table while it shows it;
+  // a failed read is shown, the cell left empty.
+  QString text;
+  if (!run_guarded_later([&] { text = QString::fromStdString(value_text(rows_->row(index.row())[col])); }))
+    return {};
+  return text;
 }
 
 QVariant CursorTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -183,16 +184,12 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
       v = text;
     }
   }
-  if (v == cache_[static_cast<std::size_t>(index.row())][col]) return true;
   try {
-    cursor_->first();
-    cursor_->move_by(index.row());
-    if (cursor_->eof()) return false;
-    cursor_->edit();
-    cursor_->set_field(columns_[col].field, v);
-    cursor_->post();
+    if (v == rows_->row(index.row())[col]) return true;
+    const std::string field = column_def(table_def(table_), columns_[col].field).name;
+    bd_.db().exec("update \"" + table_def(table_).name + "\" set \"" + field + "\"=? where rowid=?",
+                  {v, rows_->rowid(index.row())});
   } catch (const TavironError& e) {
-    cursor_->cancel();
     emit refused(QString::fromStdString(e.what()));
     return false;
   }

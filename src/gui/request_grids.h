@@ -1,7 +1,8 @@
 // The three request grids shared by the request and parameters windows: two
 // read-only count grids over rows the core computed, and the demande grid,
-// editable in place through a Qt model over a core Cursor. The windows own
-// one RequestGrids each and reload it after every core step.
+// editable in place, its rows read from the store a page at a time as they
+// come into view (RowWindow). The windows own one RequestGrids each and
+// reload it after every core step.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -10,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "store/cursor.h"
+#include "store/row_window.h"
 #include "workload/distrib_req_p.h"
 
 class QTableView;
@@ -39,10 +40,10 @@ class RowsModel : public QAbstractTableModel {
   std::vector<QStringList> rows_;
 };
 
-// An editable grid over some fields of a table, rows in key order. Each cell
-// typed in is written through the cursor and posted at once; a value the
-// store refuses (a duplicate key, a text that is not a whole number for a
-// number field) leaves the row as it was and is reported by `refused`.
+// An editable grid over some fields of a table, rows in key order, read a
+// page at a time. Each cell typed in is written to its row at once; a value
+// the store refuses (a duplicate key, a text that is not a whole number for
+// a number field) leaves the row as it was and is reported by `refused`.
 class CursorTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -73,8 +74,8 @@ class CursorTableModel : public QAbstractTableModel {
   std::vector<Column> columns_;
   std::vector<bool> numeric_;
   std::vector<int> widths_;
-  std::unique_ptr<Cursor> cursor_;
-  std::vector<std::vector<Value>> cache_;  // the rows, in key order
+  std::string order_;                // the table's key (rowid without one)
+  std::unique_ptr<RowWindow> rows_;  // the rows, in key order
 };
 
 // The titles above the three grids.

@@ -48,11 +48,6 @@ QString html_lines(const std::vector<std::string>& lines, bool wrap) {
          out.join(QStringLiteral("<br>")) + QStringLiteral("</span>");
 }
 
-std::optional<double> number_at(const ChartFigures& f, int row, int column) {
-  if (column < 0) return std::nullopt;
-  return optional_number(f.data.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
-}
-
 constexpr qreal kBarWidth = 0.8;
 // Room between the plot and the group labels, the labels and the caption,
 // and on each side of the caption.
@@ -141,21 +136,43 @@ void ResultChartView::set_theme(ChartTheme theme) {
     article_action_->setChecked(theme == ChartTheme::Article);
   }
   const int first = first_;
-  set_figures(std::move(figures_));
+  set_figures(std::move(figures_), rows_);
   show_from(first);
 }
 
 void ResultChartView::set_groups_in_view(int groups) {
   per_page_ = std::max(1, groups);
   const int first = first_;
-  set_figures(std::move(figures_));
+  set_figures(std::move(figures_), rows_);
   show_from(first);
 }
 
 int ResultChartView::groups_shown() const { return std::max(0, std::min(per_page_, group_count() - first_)); }
 
-void ResultChartView::set_figures(ChartFigures figures) {
+const std::vector<Value>* ResultChartView::row_at(int group) const {
+  if (!rows_) return &figures_.data.rows[static_cast<std::size_t>(group)];
+  const std::vector<Value>* row = nullptr;
+  run_guarded_later([&] { row = &rows_->row(group); });
+  return row;
+}
+
+std::optional<double> ResultChartView::number_at(int group, int column) const {
+  if (column < 0) return std::nullopt;
+  const std::vector<Value>* row = row_at(group);
+  if (!row) return std::nullopt;
+  return optional_number((*row)[static_cast<std::size_t>(column)]);
+}
+
+QString ResultChartView::label_at(int group, int label_column) const {
+  if (label_column < 0) return QString::number(group + 1);
+  const std::vector<Value>* row = row_at(group);
+  return row ? QString::fromStdString(value_text((*row)[static_cast<std::size_t>(label_column)])) : QString();
+}
+
+void ResultChartView::set_figures(ChartFigures figures, std::shared_ptr<RowWindow> rows) {
   figures_ = std::move(figures);
+  rows_ = std::move(rows);
+  if (rows_) figures_.data.rows.clear();
   for (auto* l : labels_) delete l;
   labels_.clear();
   for (auto* l : group_labels_) delete l;
@@ -203,8 +220,16 @@ void ResultChartView::set_figures(ChartFigures figures) {
     sets_.push_back(set);
     int col = figures_.data.column(s.column);
     label_columns_.push_back(col);
-    for (int r = 0; r < group_count(); ++r)
-      if (auto v = number_at(figures_, r, col)) top = std::max(top, *v);
+    if (rows_ && col >= 0) {
+      // The engine's maximum of the values as numbers, no row read here.
+      run_guarded_later([&] {
+        const std::string& column = figures_.data.columns[static_cast<std::size_t>(col)];
+        if (auto v = optional_number(rows_->maximum("cast(" + column + " as real)"))) top = std::max(top, *v);
+      });
+    } else {
+      for (int r = 0; r < group_count(); ++r)
+        if (auto v = number_at(r, col)) top = std::max(top, *v);
+    }
   }
   chart_->addSeries(series_);
 
@@ -249,18 +274,14 @@ void ResultChartView::show_from(int first) {
   // Category names must differ: a repeated label gets zero-width spaces.
   QStringList categories;
   for (int i = 0; i < in_view; ++i) {
-    QString name =
-        label_col < 0
-            ? QString::number(first + i + 1)
-            : QString::fromStdString(value_text(figures_.data.rows[static_cast<std::size_t>(first + i)]
-                                                                  [static_cast<std::size_t>(label_col)]));
+    QString name = label_at(first + i, label_col);
     while (categories.contains(name)) name += QChar(0x200B);
     categories << name;
   }
   x_axis_->setCategories(categories);
   for (std::size_t s = 0; s < sets_.size(); ++s)
     for (int i = 0; i < in_view; ++i)
-      sets_[s]->replace(i, number_at(figures_, first + i, label_columns_[s]).value_or(0.0));
+      sets_[s]->replace(i, number_at(first + i, label_columns_[s]).value_or(0.0));
   lay_out_bottom();
   update_labels();
 }
@@ -285,9 +306,7 @@ void ResultChartView::lay_out_bottom() {
   const int label_col = figures_.data.column(figures_.label_column);
   for (int i = 0; i < in_view; ++i) {
     const int row = first_ + i;
-    texts << (label_col < 0 ? QString::number(row + 1)
-                            : QString::fromStdString(value_text(figures_.data.rows[static_cast<std::size_t>(
-                                  row)][static_cast<std::size_t>(label_col)])));
+    texts << label_at(row, label_col);
     widest = std::max(widest, metrics.horizontalAdvance(texts.back()));
   }
   const bool upright = widest + 4 > group_width;
@@ -339,7 +358,7 @@ void ResultChartView::update_labels() {
     const QColor colour =
         label_colour(series_colour(theme_, figures_.series[static_cast<std::size_t>(s)], s));
     for (int i = 0; i < in_view; ++i) {
-      auto v = number_at(figures_, first_ + i, label_columns_[static_cast<std::size_t>(s)]);
+      auto v = number_at(first_ + i, label_columns_[static_cast<std::size_t>(s)]);
       if (!v) continue;
       const qreal centre = i - kBarWidth / 2 + (s + 0.5) * kBarWidth / n;
       const QPointF top = chart_->mapToPosition(QPointF(centre, *v), series_);
@@ -379,7 +398,9 @@ QStringList ResultChartView::caption_lines() const {
 void ResultChartView::save_picture(const QString& file) const { write_picture(*chart_, file); }
 
 void ResultChartView::save_csv(const QString& file) const {
-  taviron::save_csv(figures_.data, file.toStdString());
+  if (!rows_) return taviron::save_csv(figures_.data, file.toStdString());
+  taviron::save_csv(
+      figures_.data.columns, [&](const RowVisitor& row) { rows_->each(row); }, file.toStdString());
 }
 
 void ResultChartView::export_image(bool all_groups) {
@@ -388,7 +409,7 @@ void ResultChartView::export_image(bool all_groups) {
   if (!file) return;
   run_guarded(this, [&] {
     if (!all_groups) return save_picture(*file);
-    export_figures(figures_, ChartExport{std::nullopt, chart_->size().toSize(), theme_}, *file);
+    export_figures(figures_, ChartExport{std::nullopt, chart_->size().toSize(), theme_}, *file, rows_);
   });
 }
 
@@ -473,10 +494,11 @@ std::optional<std::pair<int, int>> group_range(const QString& text) {
   return std::make_pair(a, b);
 }
 
-void export_figures(const ChartFigures& figures, const ChartExport& how, const QString& file) {
+void export_figures(const ChartFigures& figures, const ChartExport& how, const QString& file,
+                    std::shared_ptr<RowWindow> rows) {
   if (!picture_format(file))
     throw UserError("Le fichier de l'image doit finir par .png, .svg ou .pdf : " + file.toStdString());
-  const int count = static_cast<int>(figures.data.rows.size());
+  const int count = rows ? rows->count() : static_cast<int>(figures.data.rows.size());
   int first = 1;
   int last = count;
   if (how.groups) {
@@ -488,7 +510,7 @@ void export_figures(const ChartFigures& figures, const ChartExport& how, const Q
   ResultChartView view;
   view.setAttribute(Qt::WA_DontShowOnScreen);
   view.set_theme(how.theme);
-  view.set_figures(figures);
+  view.set_figures(figures, std::move(rows));
   view.set_groups_in_view(std::max(1, last - first + 1));
   view.show_from(first - 1);
   view.scroll_bar()->hide();

@@ -13,10 +13,12 @@
 
 #include <QDialog>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "gui/chart_theme.h"
 #include "results/figures.h"
+#include "store/row_window.h"
 
 class QChart;
 class QChartView;
@@ -40,8 +42,10 @@ class ResultChartView : public QWidget {
 
   explicit ResultChartView(QWidget* parent = nullptr);
   // Shows the figures from their first bar group; the series are built once,
-  // each page only replaces the values in view.
-  void set_figures(ChartFigures figures);
+  // each page only replaces the values in view. With `rows`, the groups are
+  // its rows (the figures give the columns, their rows are left empty), read
+  // as they come into view; the height of the axis is the engine's maximum.
+  void set_figures(ChartFigures figures, std::shared_ptr<RowWindow> rows = nullptr);
   const ChartFigures& figures() const { return figures_; }
   // The look; the figures are drawn again in it, from the same first group.
   void set_theme(ChartTheme theme);
@@ -53,7 +57,7 @@ class ResultChartView : public QWidget {
   // The first bar group in view, and moving it (clamped to the groups).
   int first_group() const { return first_; }
   void show_from(int first);
-  int group_count() const { return static_cast<int>(figures_.data.rows.size()); }
+  int group_count() const { return rows_ ? rows_->count() : static_cast<int>(figures_.data.rows.size()); }
   // The groups in view now.
   int groups_shown() const;
 
@@ -94,8 +98,14 @@ class ResultChartView : public QWidget {
   void update_labels();
   void export_image(bool all_groups);
   void export_csv();
+  // The values of a group's row (null when it could not be read: the
+  // failure is shown once the event is over).
+  const std::vector<Value>* row_at(int group) const;
+  std::optional<double> number_at(int group, int column) const;
+  QString label_at(int group, int label_column) const;
 
   ChartFigures figures_;
+  std::shared_ptr<RowWindow> rows_;
   ChartTheme theme_ = ChartTheme::Ecran;
   int per_page_ = kGroupsPerPage;
   QChart* chart_;
@@ -132,8 +142,10 @@ struct ChartExport {
 std::optional<std::pair<int, int>> group_range(const QString& text);
 
 // Draws the figures off screen as `how` says and writes them to `file`
-// (PNG, SVG or PDF). A range past the last group is refused. Throws UserError.
-void export_figures(const ChartFigures& figures, const ChartExport& how, const QString& file);
+// (PNG, SVG or PDF); their groups those of `rows` when given, as
+// set_figures takes them. A range past the last group is refused. Throws UserError.
+void export_figures(const ChartFigures& figures, const ChartExport& how, const QString& file,
+                    std::shared_ptr<RowWindow> rows = nullptr);
 
 // A maximized modal window: a toolbar with the exports and the look above
 // the chart. `fixed_height` > 0 gives the chart that height, aligned to the

@@ -9,6 +9,7 @@
 #include "gui/result_windows.h"
 #include "results/charts.h"
 #include "results/chemin_p.h"
+#include "results/detail_req_p.h"
 #include "store/bd_p.h"
 
 namespace taviron::gui {
@@ -30,10 +31,19 @@ std::function<void()> with_store(Tmenu_f& menu, std::function<void(Tbd&)> run) {
 }
 
 void show_chart(Tmenu_f& menu, Tbd& bd, ChartKind kind) {
-  ChartResult r = chart_figures(bd, kind, decimal_separator());
+  // The history has a bar group per request: its rows are read as they come
+  // into view; the other charts hold their few groups.
+  std::shared_ptr<RowWindow> rows;
+  ChartResult r;
+  if (kind == ChartKind::Historique) {
+    r.chart = historique(bd, result_family(bd.settings.Simul), false);
+    rows = std::make_shared<RowWindow>(historique_window(bd));
+  } else {
+    r = chart_figures(bd, kind, decimal_separator());
+  }
   ResultChartWindow window(&menu, kind == ChartKind::Historique ? kHistoryHeight : 0);
   window.setWindowTitle(QString::fromStdString(r.chart.title).trimmed());
-  window.view()->set_figures(std::move(r.chart));
+  window.view()->set_figures(std::move(r.chart), std::move(rows));
   // The end message comes over the chart, once it is on the screen.
   if (!r.timing.empty()) {
     window.setWindowModality(Qt::ApplicationModal);
@@ -66,7 +76,10 @@ char decimal_separator() {
 void wire_result_commands(Tmenu_f& menu) {
   menu.set_command("Result_req", with_store(menu, [&menu](Tbd& bd) {
                      ResultatsWindow window(&menu);
-                     window.show_grids(resultats(bd));
+                     // The request grid's rows are read as they come into view.
+                     ResultGrids grids = resultats(bd, false);
+                     auto rows = std::make_unique<RowWindow>(request_window(bd, grids.family));
+                     window.show_grids(std::move(grids), std::move(rows));
                      window.exec();
                    }));
   const std::pair<const char*, SavedStructure> structures[] = {{"Struct_casc", SavedStructure::Cascade},

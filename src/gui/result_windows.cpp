@@ -20,11 +20,30 @@ namespace taviron::gui {
 void FigureModel::set_grid(Grid grid) {
   beginResetModel();
   grid_ = std::move(grid);
+  rows_.reset();
   endResetModel();
 }
 
+void FigureModel::set_grid(Grid shape, std::unique_ptr<RowWindow> rows) {
+  beginResetModel();
+  grid_ = std::move(shape);
+  grid_.data.rows.clear();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+const std::vector<Value>& FigureModel::row(int r) const {
+  return rows_ ? rows_->row(r) : grid_.data.rows.at(static_cast<std::size_t>(r));
+}
+
+void FigureModel::each_row(const RowVisitor& visit) const {
+  if (rows_) return rows_->each(visit);
+  for (const auto& r : grid_.data.rows) visit(r);
+}
+
 int FigureModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(grid_.data.rows.size());
+  if (parent.isValid()) return 0;
+  return rows_ ? rows_->count() : static_cast<int>(grid_.data.rows.size());
 }
 
 int FigureModel::columnCount(const QModelIndex& parent) const {
@@ -32,9 +51,12 @@ int FigureModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant FigureModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid()) return {};
-  const Value& v =
-      grid_.data.rows[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
+  if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+  if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole) return {};
+  // A row read from the store (the windows are modal: nothing else writes
+  // the table while they show it); a failed read is shown, the cell left empty.
+  Value v;
+  if (!run_guarded_later([&] { v = row(index.row())[static_cast<std::size_t>(index.column())]; })) return {};
   if (role == Qt::DisplayRole) return figure_text(v);
   if (role == Qt::TextAlignmentRole && !std::holds_alternative<std::string>(v))
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -65,7 +87,8 @@ GridWindow::GridWindow(QWidget* parent) : QDialog(parent) {
 }
 
 void GridWindow::save_csv(const FigureModel& model, const QString& file) {
-  taviron::save_csv(model.grid().data, file.toStdString());
+  taviron::save_csv(
+      model.grid().data.columns, [&](const RowVisitor& row) { model.each_row(row); }, file.toStdString());
 }
 
 QTableView* GridWindow::add_grid(const char* name, FigureModel*& model) {
@@ -132,7 +155,7 @@ ResultatsWindow::ResultatsWindow(QWidget* parent) : GridWindow(parent) {
   layout->addLayout(bottom, 2);
 }
 
-void ResultatsWindow::show_grids(ResultGrids grids) {
+void ResultatsWindow::show_grids(ResultGrids grids, std::unique_ptr<RowWindow> requests) {
   seuil_->setText(QString::fromStdString(grids.seuil_label));
   rowa_->setAutoExclusive(false);
   vote_->setAutoExclusive(false);
@@ -140,7 +163,10 @@ void ResultatsWindow::show_grids(ResultGrids grids) {
   vote_->setChecked(grids.coherence == 1);
   rowa_->setAutoExclusive(true);
   vote_->setAutoExclusive(true);
-  requests_->set_grid(std::move(grids.requests));
+  if (requests)
+    requests_->set_grid(std::move(grids.requests), std::move(requests));
+  else
+    requests_->set_grid(std::move(grids.requests));
   by_client_->set_grid(std::move(grids.by_client));
   by_kind_->set_grid(std::move(grids.by_kind));
 }

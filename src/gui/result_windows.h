@@ -2,11 +2,14 @@
 // every strategy's response time, the two workload counts, the threshold and
 // the protocol) and "Chemins Clients--Destinations" (the client rows of the
 // tree). Read-only views of what the core returns; every grid exports its
-// rows as CSV from its context menu and from the window's toolbar.
+// rows as CSV from its context menu and from the window's toolbar. The
+// request grid reads its rows from the store a page at a time (RowWindow):
+// only the rows in view are held, and its CSV is written as it is read.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <memory>
 
 #include "results/resultats_p.h"
 
@@ -18,13 +21,21 @@ class QToolBar;
 
 namespace taviron::gui {
 
-// A read-only model over a Grid: its titles, its rows as figure_text shows them.
+// A read-only model over a Grid: its titles, its rows as figure_text shows
+// them — the rows the grid holds, or those of a RowWindow over the grid's
+// fields, read as they come into view.
 class FigureModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   explicit FigureModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
   void set_grid(Grid grid);
+  // The grid's titles and fields (its rows left empty), the rows read from `rows`.
+  void set_grid(Grid shape, std::unique_ptr<RowWindow> rows);
   const Grid& grid() const { return grid_; }
+  // The values of a row, as the grid shows them.
+  const std::vector<Value>& row(int r) const;
+  // Every row in order, one at a time (the window's rows read again in one pass).
+  void each_row(const RowVisitor& visit) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -33,6 +44,7 @@ class FigureModel : public QAbstractTableModel {
 
  private:
   Grid grid_;
+  std::unique_ptr<RowWindow> rows_;
 };
 
 // A grid window's common part: grids with bold titles, each with its
@@ -62,8 +74,9 @@ class ResultatsWindow : public GridWindow {
   Q_OBJECT
  public:
   explicit ResultatsWindow(QWidget* parent = nullptr);
-  // Shows the grids and the two settings.
-  void show_grids(ResultGrids grids);
+  // Shows the grids and the two settings; the request grid's rows from
+  // `requests` when given (grids.requests then holds only its titles and fields).
+  void show_grids(ResultGrids grids, std::unique_ptr<RowWindow> requests = nullptr);
 
   FigureModel* requests_model() const { return requests_; }
   FigureModel* by_client_model() const { return by_client_; }

@@ -433,6 +433,107 @@ void expect_reports_match_files(const fs::path& folder, const CampaignOutcome& r
   EXPECT_EQ(rows_as_text(a), rows_as_text(b));
 }
 
+// Each scenario file, as soon as it is written, holds interrog as the store
+// holds it at that scenario's commit, row for row in rowid order: a file made
+// from the previous one and the rows changed since misses no change (a
+// request turned into a write, moved to another client, repriced).
+class EachFileIsTheStore {
+ public:
+  explicit EachFileIsTheStore(Tbd& bd) : bd_(bd) {}
+  CampaignListener listener() {
+    return [this](const CampaignOutcome& out) {
+      if (out.scenarios.empty()) return;
+      const int n = out.scenarios.back().number;
+      auto file = Database::open(fs::path(bd_.ctx.save_dir) / ("interrog_" + std::to_string(n) + ".db"),
+                                 OpenMode::ReadOnly);
+      Statement a = file->prepare("select * from interrog order by rowid");
+      Statement b = bd_.db().prepare("select * from interrog order by rowid");
+      EXPECT_EQ(rows_as_text(a), rows_as_text(b)) << "scenario " << n;
+      ++files;
+    };
+  }
+  int files = 0;
+
+ private:
+  Tbd& bd_;
+};
+
+const std::vector<std::pair<const char*, int>> kProtocols = {{"ROWA", 0}, {"majority vote", 1}};
+
+TEST_F(StrategyCampaign, EachScenarioFileIsTheStoreAtItsCommit) {
+  for (auto [name, rowa] : kProtocols) {
+    SCOPED_TRACE(name);
+    bd().settings.Rowa = rowa;
+    port_.answers = {std::string("12")};
+    EachFileIsTheStore check(bd());
+    auto_stratg(bd(), folder(1), 3, check.listener());
+    EXPECT_EQ(check.files, 4);
+  }
+}
+
+TEST_F(PlacementCampaign, EachScenarioFileIsTheStoreAtItsCommit) {
+  for (auto [name, rowa] : kProtocols) {
+    SCOPED_TRACE(name);
+    bd().settings.Rowa = rowa;
+    port_.answers = {std::string("5")};
+    EachFileIsTheStore check(bd());
+    auto_plac(bd(), folder(2), check.listener());
+    EXPECT_EQ(check.files, 4);
+  }
+}
+
+TEST_F(ChangeCampaign, EachScenarioFileIsTheStoreAtItsCommit) {
+  workload(20);
+  bd().settings.Prob = 20;
+  for (auto [name, rowa] : kProtocols) {
+    SCOPED_TRACE(name);
+    bd().settings.Rowa = rowa;
+    port_.answers = {std::string("50")};
+    EachFileIsTheStore check(bd());
+    auto_chang(bd(), folder(3), 2, check.listener());
+    EXPECT_EQ(check.files, 4);
+  }
+}
+
+// interrog stored against its start order (rowids in decreasing Debut), as a
+// store written by another program may hold it: a campaign finds each
+// request it changes or moves by its key all the same.
+void store_interrog_backwards(Database& db) {
+  db.exec("create temp table backwards as select * from interrog order by Debut desc");
+  db.exec("delete from interrog");
+  db.exec("insert into interrog select * from backwards order by Debut desc");
+  db.exec("drop table backwards");
+}
+
+TEST_F(StrategyCampaign, InterrogStoredAgainstStartOrderStillTurnsEachChangedReadIntoAWrite) {
+  store_interrog_backwards(db());
+  bd().settings.Nb_ecr = 2;
+  port_.answers = {std::string("20")};
+  CampaignOutcome r = auto_stratg(bd(), folder(1), 3);
+  ASSERT_EQ(r.scenarios.size(), 4u);
+  for (int n = 0; n <= 3; ++n)
+    EXPECT_EQ(file_count(results(1) / ("interrog_" + std::to_string(n) + ".db"), "RW='1'"), 16 + 8 * n)
+        << "scenario " << n;
+  EXPECT_EQ(value_int(db().scalar("select count(*) from demande where RW='1'")), 16 + 24);
+  expect_reports_match_files(results(1), r, db());
+}
+
+TEST_F(ChangeCampaign, InterrogStoredAgainstStartOrderStillMovesEachRequest) {
+  workload(20);
+  bd().settings.Prob = 20;
+  store_interrog_backwards(db());
+  port_.answers = {std::string("50")};
+  EachFileIsTheStore check(bd());
+  CampaignOutcome r = auto_chang(bd(), folder(3), 2, check.listener());
+  EXPECT_EQ(check.files, 4);
+  ASSERT_GT(r.change_count, 0);
+  EXPECT_EQ(r.scenarios.back().moved, 3 * r.change_count);
+  for (int n = 0; n <= 3; ++n)
+    EXPECT_EQ(file_count(results(3) / ("interrog_" + std::to_string(n) + ".db"), "Pot='1'"), 20 - 4 * n)
+        << "scenario " << n;
+  expect_reports_match_files(results(3), r, db());
+}
+
 TEST_F(StrategyCampaign, ReportedMeansAreThoseOfTheScenarioFiles) {
   port_.answers = {std::string("20")};
   CampaignOutcome r = auto_stratg(bd(), folder(1), 3);

@@ -20,6 +20,7 @@
 #include "gui/request_grids.h"
 #include "gui_test_support.h"
 #include "store/bd_p.h"
+#include "store/cursor.h"
 #include "store/database.h"
 #include "store/errors.h"
 #include "structure/distrib_p.h"
@@ -243,6 +244,61 @@ class RequestWindowsTest : public QObject {
     QCOMPARE(dialogs.messages.size(), 2);
     QCOMPARE(count(*bd_, "select count(*) from demande where Debut=?", {cell(m, b, 3).toLongLong()}),
              rows_before);
+    requests_->hide();
+  }
+
+  // The demande grid reads its rows as they come into view: it shows the
+  // table row for row as the table's cursor reads it whole (both ends, the
+  // count, pages dropped and read again), and an edit far down moves its
+  // row to its place in key order.
+  void demande_grid_shows_the_table_row_for_row() {
+    guitest::RecordedDialogs dialogs;
+    requests_->show();
+    requests_->mean_edit()->setText("100");  // 1,600 rows: more pages than the grid keeps
+    requests_->distribuer();
+    CursorTableModel* m = requests_->grids()->demande_model();
+    QTableView* grid = requests_->grids()->demande_grid();
+    auto whole = [this] {
+      std::vector<QStringList> rows;
+      Cursor c = bd_->table("demande");
+      for (c.first(); !c.eof(); c.next())
+        rows.push_back({QString::fromStdString(c.text("RW")), QString::fromStdString(c.text("Dt")),
+                        QString::fromStdString(c.text("Client")), QString::fromStdString(c.text("Debut"))});
+      return rows;
+    };
+    auto row_of = [&](int r) {
+      QStringList t;
+      for (int col = 0; col < m->columnCount(); ++col) t << cell(m, r, col);
+      return t;
+    };
+    auto same_rows = [&](const char* when) {
+      const auto rows = whole();
+      QCOMPARE(m->rowCount(), static_cast<int>(rows.size()));
+      for (int r = m->rowCount() - 1; r >= 0; --r)
+        if (row_of(r) != rows[static_cast<std::size_t>(r)])
+          QFAIL(qPrintable(QStringLiteral("%1, row %2: %3 instead of %4")
+                               .arg(when)
+                               .arg(r)
+                               .arg(row_of(r).join(';'))
+                               .arg(rows[static_cast<std::size_t>(r)].join(';'))));
+    };
+    QCOMPARE(m->rowCount(), 1600);
+    same_rows("generated");
+    QCOMPARE(m->index(0, 3).data(Qt::TextAlignmentRole), QVariant(Qt::AlignRight | Qt::AlignVCenter));
+    QCOMPARE(m->index(0, 2).data(Qt::TextAlignmentRole), QVariant(Qt::AlignLeft | Qt::AlignVCenter));
+    QCOMPARE(m->index(1599, 2).data(CursorTableModel::MaxLengthRole).toInt(), 3);
+    grid->scrollToBottom();
+    QApplication::processEvents();
+    QCOMPARE(
+        grid->rowAt(grid->viewport()->height() - 2) < 0 ? 1599 : grid->rowAt(grid->viewport()->height() - 2),
+        1599);
+    QCOMPARE(row_of(1599), whole().back());
+    // Row 1500's start moved before every other: it becomes the first row.
+    const QStringList moved = row_of(1500);
+    QVERIFY(m->setData(m->index(1500, 3), "-1", Qt::EditRole));
+    QCOMPARE(row_of(0), (QStringList{moved[0], moved[1], moved[2], "-1"}));
+    same_rows("edited");
+    QVERIFY(dialogs.messages.isEmpty());
     requests_->hide();
   }
 

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QToolBar>
+#include <QValueAxis>
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include "mainwindow/menu_p.h"
 #include "persistence/bd_files.h"
 #include "persistence/table_files.h"
+#include "results/detail_req_p.h"
 #include "results/figures.h"
 #include "store/bd_p.h"
 #include "store/database.h"
@@ -69,6 +71,44 @@ QColor set_colour(QBarSet* set) {
 std::vector<std::vector<std::string>> csv_rows(const QString& file) {
   std::ifstream in(file.toStdString(), std::ios::binary);
   return read_csv(in);
+}
+
+QByteArray file_bytes(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The texts a grid shows in a row.
+QStringList row_texts(QAbstractItemModel* m, int row) {
+  QStringList t;
+  for (int c = 0; c < m->columnCount(); ++c) t << m->index(row, c).data().toString();
+  return t;
+}
+QStringList row_texts(const std::vector<Value>& row) {
+  QStringList t;
+  for (const Value& v : row) t << figure_text(v);
+  return t;
+}
+
+// The last row a grid draws in its viewport.
+int last_drawn_row(QTableView* grid) {
+  return grid->rowAt(grid->viewport()->height() - 2) < 0 ? grid->model()->rowCount() - 1
+                                                         : grid->rowAt(grid->viewport()->height() - 2);
+}
+
+// What a chart shows on its page: the group labels and each bar set's values.
+QStringList page_of(ResultChartView& v) {
+  QStringList page;
+  auto* axis = qobject_cast<QBarCategoryAxis*>(v.chart()->axes(Qt::Horizontal).at(0));
+  page << axis->categories();
+  auto* series = qobject_cast<QBarSeries*>(v.chart()->series().at(0));
+  for (QBarSet* set : series->barSets())
+    for (int i = 0; i < set->count(); ++i) page << QString::number(set->at(i), 'g', 17);
+  for (auto* label : v.value_labels()) page << label->text();
+  return page;
+}
+qreal axis_top(ResultChartView& v) {
+  return qobject_cast<QValueAxis*>(v.chart()->axes(Qt::Vertical).at(0))->max();
 }
 
 bool valid_xml(const QString& file) {
@@ -122,6 +162,26 @@ class ResultWindowsTest : public QObject {
           {std::int64_t{n % 4}});
       save_table_file(db, "interrog", scenario_dir() / ("interrog_" + std::to_string(n) + ".db"));
     }
+  }
+  // More requests than the grids read in a few pages, stored out of key
+  // order, some times missing (the cascade's set apart, the static run's all empty).
+  void many_requests(int n) {
+    Database& db = bd_->db();
+    Transaction tx(db);
+    Statement ins = db.prepare(
+        "insert into interrog (Debut, RW, Client, Dt, Pot, Repcas, Repcli, Repper, Repanc) "
+        "values (?, ?, ?, ?, '0', ?, ?, ?, ?)");
+    for (int k = 0; k < n; ++k) {
+      const int s = (k * 7919) % n;  // every start once, scrambled
+      ins.bind(1, std::int64_t{s / 2})
+          .bind(2, std::string(s % 2 ? "1" : "0"))
+          .bind(3, "4" + std::to_string(1 + s % 16))
+          .bind(4, std::to_string(1 + s % 4));
+      if (s % 9) ins.bind(5, 0.5 + s * 0.001);
+      ins.bind(6, 1.25 * (s % 13)).bind(7, s * 0.0005).bind(8, 3.0 - s * 0.0001);
+      ins.run();
+    }
+    tx.commit();
   }
   fs::path scenario_dir() const { return home_->path() / "sauv" / "result" / "rowa" / "1"; }
   void sauvgarder_dir() {
@@ -206,7 +266,7 @@ class ResultWindowsTest : public QObject {
       QCOMPARE(static_cast<int>(rows.size()), w.requests_model()->rowCount() + 1);
       QCOMPARE(rows[0], (std::vector<std::string>{"Debut", "RW", "Client", "Dt", "Repcas", "Repcli", "Repper",
                                                   "Repanc", "Repale", "Repopt"}));
-      const auto& first = w.requests_model()->grid().data.rows[0];
+      const auto& first = w.requests_model()->row(0);
       QCOMPARE(std::stod(rows[1][4]), value_float(first[4]));
       QCOMPARE(rows[1][2], value_text(first[2]));
     });
@@ -215,6 +275,109 @@ class ResultWindowsTest : public QObject {
       QCOMPARE(header_titles(w.requests_model()),
                (QStringList{"Debut", "R - W", "Client", "Donnée", "Placement 1", "Placement 2", "Ancêtre",
                             "Optimum"}));
+    });
+  }
+
+  // The request grid reads its rows as they come into view: it shows what
+  // the whole grid read at once shows, row for row, both ends and the count,
+  // and its CSV is the same file.
+  void request_grid_shows_the_whole_grid_row_for_row() {
+    many_requests(1501);
+    const struct {
+      const char* name;
+      int simul;
+    } families[] = {{"strategies", 0}, {"placements", 1}};
+    for (const auto& f : families) {
+      bd_->settings.Simul = f.simul;
+      const ResultGrids whole = resultats(*bd_);
+      with_window<ResultatsWindow>("Result_req", [&](ResultatsWindow& w) {
+        FigureModel* m = w.requests_model();
+        QCOMPARE(m->rowCount(), static_cast<int>(whole.requests.data.rows.size()));
+        QCOMPARE(m->rowCount(), 1501);
+        QStringList titles;
+        for (const auto& t : whole.requests.titles) titles << QString::fromStdString(t);
+        QCOMPARE(header_titles(m), titles);
+        auto* grid = w.findChild<QTableView*>("requests_grid");
+        QVERIFY(grid);
+        for (int r : {0, 1, 2, 255, 256, 1024, 1500})
+          QVERIFY2(row_texts(m, r) == row_texts(whole.requests.data.rows[static_cast<std::size_t>(r)]),
+                   qPrintable(QStringLiteral("%1, row %2").arg(f.name).arg(r)));
+        QCOMPARE(m->index(0, 4).data(Qt::TextAlignmentRole), QVariant(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(m->index(0, 2).data(Qt::TextAlignmentRole), QVariant());
+        // Scrolled to the end: the last row drawn is the table's last.
+        grid->scrollToBottom();
+        QApplication::processEvents();
+        QCOMPARE(last_drawn_row(grid), 1500);
+        QCOMPARE(row_texts(m, 1500), row_texts(whole.requests.data.rows.back()));
+        // Every row, from the end back to the first.
+        for (int r = m->rowCount() - 1; r >= 0; --r)
+          if (row_texts(m, r) != row_texts(whole.requests.data.rows[static_cast<std::size_t>(r)]))
+            QFAIL(qPrintable(
+                QStringLiteral("%1, row %2: %3").arg(f.name).arg(r).arg(row_texts(m, r).join(';'))));
+        GridWindow::save_csv(*m, out("streamed.csv"));
+        save_csv(whole.requests.data, out("whole.csv").toStdString());
+        QCOMPARE(file_bytes(out("streamed.csv")), file_bytes(out("whole.csv")));
+        // The two count grids are the engine's counts, as before.
+        QCOMPARE(w.by_client_model()->rowCount(), static_cast<int>(whole.by_client.data.rows.size()));
+        QCOMPARE(w.by_kind_model()->rowCount(), static_cast<int>(whole.by_kind.data.rows.size()));
+      });
+    }
+  }
+
+  // The history chart reads its groups as they come into view: each page,
+  // the axis and the CSV are those of the chart over the whole table.
+  void history_chart_shows_the_whole_chart_page_for_page() {
+    many_requests(1501);
+    const ChartFigures whole = historique(*bd_, ResultFamily::Strategies);
+    ResultChartView reference;
+    reference.setAttribute(Qt::WA_DontShowOnScreen);
+    reference.setFixedHeight(545);
+    reference.set_figures(whole);
+    with_window<ResultChartWindow>("Hist_req", [&](ResultChartWindow& w) {
+      ResultChartView* v = w.view();
+      reference.resize(v->size());
+      reference.show();
+      QApplication::processEvents();
+      QCOMPARE(v->group_count(), 1501);
+      QCOMPARE(v->group_count(), reference.group_count());
+      QCOMPARE(axis_top(*v), axis_top(reference));
+      QCOMPARE(v->scroll_bar()->maximum(), reference.scroll_bar()->maximum());
+      const struct {
+        const char* name;
+        int first;
+      } pages[] = {{"first", 0}, {"second", 6}, {"across a page of rows", 254}, {"middle", 750}, {"back", 3}};
+      for (const auto& p : pages) {
+        v->show_from(p.first);
+        reference.show_from(p.first);
+        QVERIFY2(page_of(*v) == page_of(reference), p.name);
+      }
+      v->setFocus();
+      QTest::keyClick(v, Qt::Key_End);
+      reference.show_from(reference.group_count());
+      QCOMPARE(v->first_group(), 1501 - 6);
+      QCOMPARE(page_of(*v), page_of(reference));
+      QCOMPARE(v->group_labels().back()->text(),
+               QString::fromStdString(value_text(whole.data.rows.back().back())));
+      v->save_csv(out("history_streamed.csv"));
+      reference.save_csv(out("history_whole.csv"));
+      QCOMPARE(file_bytes(out("history_streamed.csv")), file_bytes(out("history_whole.csv")));
+      // The picture of every group, drawn from the rows read a page at a
+      // time, is the one drawn from the whole figures.
+      DialogHooks hooks;
+      hooks.save_file = [&](const QString&, const QString&) -> std::optional<QString> {
+        return out("history_streamed.png");
+      };
+      set_dialog_hooks(hooks);
+      v->image_all_action()->trigger();
+      set_dialog_hooks({});
+      export_figures(whole, ChartExport{std::nullopt, v->chart()->size().toSize(), v->theme()},
+                     out("history_whole.png"));
+      const QImage streamed(out("history_streamed.png"));
+      QVERIFY(!streamed.isNull());
+      QVERIFY(streamed == QImage(out("history_whole.png")));
+      // A look changed keeps the rows.
+      v->article_action()->trigger();
+      QCOMPARE(v->group_count(), 1501);
     });
   }
 

@@ -7,7 +7,9 @@
 #include "store/cherche_clt_repliq.h"
 #include "store/migrations.h"
 #include "store/schema.h"
+#include "store/user_port.h"
 #include "strategies/ancetre_search.h"
+#include "strategies/run_frame.h"
 #include "strategies/strategy_commands.h"
 #include "strategies/strategy_fixture.h"
 
@@ -109,6 +111,49 @@ TEST_F(AncetreTest, ProgressCountsItemsLevelsAndVisits) {
   int before = port.progress_steps;
   simuler_ancetre(bd(), false);
   EXPECT_EQ(port.progress_steps - before, before) << "the same run counts the same steps";
+}
+
+// A campaign's search taken from its memo gives what a search run anew
+// gives: the placement, every price and the progress steps; once the heavy
+// clients change, the memo's older search is not taken.
+TEST_F(AncetreTest, AMemoizedSearchGivesWhatASearchRunAnewGives) {
+  add("41", "1", 9);
+  add("42", "1", 1, 1);  // light
+  add("46", "1", 3, 1);  // light, far away
+  finish_workload();
+  // The same requests, client 46 heavy instead of 41.
+  std::vector<DemandRow> other;
+  for (int k = 0; k < 9; ++k) other.push_back({std::string("46"), std::string("0"), std::string("1")});
+  other.push_back({std::string("41"), std::string("0"), std::string("1")});
+  struct Outcome {
+    std::vector<int> column;
+    std::vector<std::string> prices;
+    int steps = 0;
+    bool operator==(const Outcome&) const = default;
+  };
+  for (auto [name, protocol] :
+       {std::pair{"ROWA", Protocol::Rowa}, std::pair{"majority vote", Protocol::Vote}}) {
+    SCOPED_TRACE(name);
+    RunFrame frame(bd(), protocol);
+    AncestorMemo memo;
+    auto run = [&](AncestorMemo* m) {
+      RecordingUserPort port;
+      frame.begin_item("1");
+      ancetre_trait_req(frame, &port, m);
+      Outcome o{frame.column(), {}, port.progress_steps};
+      for (std::size_t i = 0; i < frame.interrog.size(); ++i)
+        o.prices.push_back(value_text(frame.rep_value(i)) + "@" + value_text(frame.dest_value(i)));
+      return o;
+    };
+    const Outcome anew = run(nullptr);
+    EXPECT_GT(anew.steps, 0);
+    EXPECT_EQ(run(&memo), anew) << "the search that fills the memo";
+    EXPECT_EQ(run(&memo), anew) << "the search taken from the memo";
+    frame.set_demande(other);
+    const Outcome changed = run(nullptr);
+    EXPECT_NE(changed.column, anew.column) << "the fixture moves the replica";
+    EXPECT_EQ(run(&memo), changed) << "other heavy clients";
+  }
 }
 
 TEST(ReplicaLookupTest, IncrementalChangesMatchAFullLookup) {

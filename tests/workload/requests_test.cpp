@@ -255,9 +255,9 @@ TEST_F(RequestsTest, ChangeStepsGiveWhatRepeatedProbaGives) {
         EXPECT_EQ(static_cast<int>(moves.size()), r.moves) << "step " << k;
         for (const ChangeMove& m : moves)
           EXPECT_EQ(count("select count(*) from interrog where Debut=? and RW=? and Client=? and Pot='0'",
-                          {m.debut, m.rw, m.to}),
+                          {m.debut, m.rw.str(), m.to.str()}),
                     1)
-              << "step " << k << ": " << m.from << " -> " << m.to << " at " << m.debut;
+              << "step " << k << ": " << m.from.str() << " -> " << m.to.str() << " at " << m.debut;
       }
     }
     return steps;

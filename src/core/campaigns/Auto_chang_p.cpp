@@ -42,7 +42,7 @@ CampaignOutcome TAuto_chang_f::tout(const CampaignListener& on_progress) {
       frame.emplace(bd_, protocol_of(bd_.settings.Rowa));
       suite1(*frame);
       bd_.ui().progress_position(100);
-      frame->capture_stored();
+      frame->capture_stored(columns);
       select_potentiels(bd_, PotSource::interrog);
       steps.emplace(bd_);
       out.pot_count = static_cast<int>(steps->pool_size());

@@ -91,7 +91,7 @@ CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool 
       Transaction tx(db);
       frame.emplace(bd, protocol_of(bd.settings.Rowa));
       module.suite1(*frame);
-      frame->capture_stored();
+      frame->capture_stored(module.columns());
       frame->commit_scenario(tx, 0);
     }
     frame->save_scenario(0);
@@ -101,7 +101,7 @@ CampaignOutcome run_read_campaign(Tbd& bd, ReadCampaignModule& module, ReadPool 
     // The pool of reads, in the key order of its table.
     std::size_t size = 0;
     ReadPools pools(0);
-    std::vector<std::string> dts;
+    std::vector<Interned> dts;
     if (source == ReadPool::demande) {
       const auto& rows = frame->demande();
       size = rows.size();

@@ -91,9 +91,27 @@ void SaveSet::commit(const std::string& what, const fs::path& save_dir) {
                   shown_path(bd_, folder_) + " (" + reason_ + ") ; rien n'a été changé");
 }
 
-void sauv(Tbd& bd, const std::string& suffix) {
+void sauv(Tbd& bd, const std::string& suffix) { sauv_written(bd, suffix); }
+
+bool sauv_written(Tbd& bd, const std::string& suffix) {
   check_suffix(suffix);
-  copy_table_out(bd, "interrog", fs::path(bd.ctx.save_dir) / ("interrog" + suffix + ".db"), suffix + "db");
+  return copy_table_out(bd, "interrog", fs::path(bd.ctx.save_dir) / ("interrog" + suffix + ".db"),
+                        suffix + "db");
+}
+
+bool sauv_changes(Tbd& bd, const std::string& suffix, const std::string& previous_suffix,
+                  const std::vector<FileSet::RowPlace>& rows) {
+  check_suffix(suffix);
+  check_suffix(previous_suffix);
+  const fs::path dir(bd.ctx.save_dir);
+  try {
+    save_table_file_changes(bd.db(), "interrog", dir / ("interrog" + previous_suffix + ".db"), rows,
+                            dir / ("interrog" + suffix + ".db"));
+    return true;
+  } catch (const TavironError&) {
+    // The whole copy, with its own message when it fails too.
+    return sauv_written(bd, suffix);
+  }
 }
 
 void sauvgarder(Tbd& bd, const std::string& suffix) {

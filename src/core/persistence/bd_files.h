@@ -20,6 +20,14 @@ void check_suffix(const std::string& suffix);
 
 // interrog -> save_dir/interrog<suffix>.db; message suffix + "db" on failure.
 void sauv(Tbd& bd, const std::string& suffix);
+// sauv, returning whether the file was written.
+bool sauv_written(Tbd& bd, const std::string& suffix);
+// sauv(suffix) from the scenario file of previous_suffix in save_dir, which
+// holds interrog as it stood but for the given rows: that file's bytes and
+// those rows copied again (save_table_file_changes). When that cannot be
+// done, sauv(suffix) itself. Returns whether the file was written.
+bool sauv_changes(Tbd& bd, const std::string& suffix, const std::string& previous_suffix,
+                  const std::vector<FileSet::RowPlace>& rows);
 // distrib -> save_dir/distrib<suffix>.db; message "db" on failure.
 void sauvgarder(Tbd& bd, const std::string& suffix);
 // save_dir/distrib<suffix>.db -> distrib; message "db" on failure.

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "persistence/saved_tables.h"
+#include "persistence/table_files.h"
 #include "store/database.h"
 #include "store/errors.h"
 #include "store/schema.h"
@@ -116,6 +117,45 @@ void copy_in_engine(Database& db, const TableDef& def, const fs::path& staged) {
       db.exec("DETACH DATABASE copie_table");
     } catch (const StoreError&) {
       // The copy's own failure is the one to report.
+    }
+    throw;
+  }
+  db.exec("DETACH DATABASE copie_table");
+}
+
+// The rows of the staged copy of an earlier file written again from the
+// store, by the engine, through one prepared statement. The copy's shape is
+// checked first: previous must be a copy of this table.
+void update_in_engine(Database& db, const TableDef& def, const fs::path& staged,
+                      const std::vector<FileSet::RowPlace>& rows) {
+  {
+    auto copy = Database::open(staged, OpenMode::Plain);
+    const std::int64_t count = value_int(copy->scalar("select count(*) from \"" + def.name + "\""));
+    for (const FileSet::RowPlace& r : rows)
+      if (r.copy_rowid < 1 || r.copy_rowid > count)
+        throw StoreError("la copie précédente n'a pas la ligne " + std::to_string(r.copy_rowid));
+  }
+  const std::string name = "\"" + def.name + "\"";
+  db.exec("ATTACH DATABASE ? AS copie_table", {Value{staged.string()}});
+  try {
+    db.exec("PRAGMA copie_table.journal_mode=OFF; PRAGMA copie_table.synchronous=OFF");
+    // One transaction for every row: locks taken and pages written once.
+    db.exec("SAVEPOINT copie_lignes");
+    {
+      Statement st = db.prepare("UPDATE copie_table." + name + " SET (" + column_list(def) + ") = (SELECT " +
+                                column_list(def) + " FROM main." + name + " WHERE rowid=?1) WHERE rowid=?2");
+      for (const FileSet::RowPlace& r : rows) {
+        st.bind(1, r.store_rowid).bind(2, r.copy_rowid);
+        st.run();
+      }
+    }
+    db.exec("RELEASE copie_lignes");
+  } catch (...) {
+    try {
+      if (db.in_transaction()) db.exec("ROLLBACK TO copie_lignes; RELEASE copie_lignes");
+      db.exec("DETACH DATABASE copie_table");
+    } catch (const StoreError&) {
+      // The update's own failure is the one to report.
     }
     throw;
   }
@@ -239,6 +279,17 @@ void FileSet::stage_table(Database& db, std::string_view table, const fs::path& 
       write_table_copy(store_rows(db, def), staged);
     else
       copy_in_engine(db, def, staged);
+  });
+}
+
+void FileSet::stage_table_changes(Database& db, std::string_view table, const fs::path& previous,
+                                  const std::vector<RowPlace>& rows, const fs::path& target) {
+  const TableDef& def = table_def(table);
+  if (db.in_transaction()) throw StoreError("Copie de " + def.name + " modifiée dans une transaction");
+  check_table_file(def.name, previous);
+  stage(target, def.name, [&](const fs::path& staged) {
+    fs::copy_file(previous, staged);
+    update_in_engine(db, def, staged, rows);
   });
 }
 

@@ -40,6 +40,18 @@ class FileSet {
   // Stages the rows of the store's table as the single-table copy `target`.
   // Throws StoreError (nothing staged for it) when the copy cannot be written.
   void stage_table(Database& db, std::string_view table, const std::filesystem::path& target);
+  // Stages a new copy of the store's table as `target` from `previous`, an
+  // earlier copy of the same table that differs from the store only at the
+  // given rows: its bytes, then each row written again by the engine from the
+  // store (the copy's row of that place takes every column of the store's
+  // row). Outside a transaction only. Throws StoreError (nothing staged) when
+  // previous is no copy of the table or a row cannot be written.
+  struct RowPlace {
+    std::int64_t store_rowid = 0;  // the row in the store's table
+    std::int64_t copy_rowid = 0;   // its place in the copy: its rank in rowid order, from 1
+  };
+  void stage_table_changes(Database& db, std::string_view table, const std::filesystem::path& previous,
+                           const std::vector<RowPlace>& rows, const std::filesystem::path& target);
   // Stages checked rows as the single-table copy `target`. Throws StoreError.
   void stage_rows(const SavedTable& rows, const std::filesystem::path& target);
   // Stages the bytes of `source` as `target`. Throws StoreError.

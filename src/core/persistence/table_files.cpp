@@ -74,6 +74,13 @@ void save_table_file(Database& db, std::string_view table, const fs::path& file)
   set.commit();
 }
 
+void save_table_file_changes(Database& db, std::string_view table, const fs::path& previous,
+                             const std::vector<FileSet::RowPlace>& rows, const fs::path& file) {
+  FileSet set(file.parent_path());
+  set.stage_table_changes(db, table, previous, rows, file);
+  set.commit();
+}
+
 void load_table_file(Database& db, std::string_view table, const fs::path& file) {
   replace_table(db, read_saved_table(table, file, file.filename().string()));
 }

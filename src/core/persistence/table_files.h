@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
+
+#include "persistence/file_sets.h"
 
 namespace taviron {
 
@@ -14,6 +17,13 @@ class Database;
 // written beside its target and renamed into place, so an interrupted copy
 // never leaves a half-written file. Throws StoreError on any failure.
 void save_table_file(Database& db, std::string_view table, const std::filesystem::path& file);
+
+// The same file as save_table_file gives, written from `previous`, an
+// earlier copy of the table that differs from the store only at the given
+// rows (FileSet::stage_table_changes): its bytes and those rows. Outside a
+// transaction. Throws StoreError on any failure, the target left as it was.
+void save_table_file_changes(Database& db, std::string_view table, const std::filesystem::path& previous,
+                             const std::vector<FileSet::RowPlace>& rows, const std::filesystem::path& file);
 
 // Replaces every row of the store's table with the rows of the saved file.
 // The file must hold a table of that name with every column of the table

@@ -10,10 +10,21 @@ namespace taviron {
 
 namespace {
 
+constexpr const char* kHistoryOrder = "Debut, RW, Client";
+
+// The chart's fields: the key and item, the result columns, the label.
+std::vector<std::string> history_fields() {
+  std::vector<std::string> fields = {"Debut", "RW", "Client", "Dt"};
+  for (const std::string& column : result_columns()) fields.push_back(column);
+  fields.emplace_back("Client||'-'||RW Requete");
+  return fields;
+}
+
 // The rows in the table's key order.
 std::string history_select() {
-  return "select Debut, RW, Client, Dt, " + each_result_column("{col}", ", ") +
-         ", Client||'-'||RW Requete from interrog order by Debut, RW, Client";
+  std::string list;
+  for (const std::string& f : history_fields()) list += (list.empty() ? "" : ", ") + f;
+  return "select " + list + " from interrog order by " + kHistoryOrder;
 }
 
 }  // namespace
@@ -26,6 +37,10 @@ void historique_rows(Tbd& bd, const RowVisitor& row) {
     for (int i = 0; i < st.column_count(); ++i) values.push_back(st.column(i));
     row(values);
   }
+}
+
+RowWindow historique_window(Tbd& bd) {
+  return RowWindow(bd.db(), "interrog", history_fields(), kHistoryOrder);
 }
 
 ChartFigures historique(Tbd& bd, ResultFamily family, bool with_rows) {

@@ -18,5 +18,8 @@ class Tbd;
 ChartFigures historique(Tbd& bd, ResultFamily family, bool with_rows = true);
 // The chart's rows in key order, one at a time, none kept.
 void historique_rows(Tbd& bd, const RowVisitor& row);
+// The chart's rows read a page at a time (the desktop's chart window), the
+// columns of historique() in key order.
+RowWindow historique_window(Tbd& bd);
 
 }  // namespace taviron

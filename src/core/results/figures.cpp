@@ -99,8 +99,23 @@ void write_csv(const FigureTable& table, std::ostream& out) {
 }
 
 void save_csv(const FigureTable& table, const std::string& file) {
+  save_csv(
+      table.columns,
+      [&](const RowVisitor& row) {
+        for (const auto& r : table.rows) row(r);
+      },
+      file);
+}
+
+void save_csv(const std::vector<std::string>& columns, const std::function<void(const RowVisitor&)>& rows,
+              const std::string& file) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out) write_csv(table, out);
+  if (out) {
+    write_csv_header(columns, out);
+    rows([&](const std::vector<Value>& row) {
+      if (out) write_csv_row(row, out);
+    });
+  }
   out.flush();
   if (!out) throw UserError("Impossible d'écrire le fichier " + file);
 }

@@ -5,6 +5,7 @@
 // operations; drawn by the desktop program, printed or written by the runner.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -82,6 +83,12 @@ void write_csv_row(const std::vector<Value>& row, std::ostream& out);
 // Writes the CSV into `file` (replaced); throws UserError naming the file
 // when it cannot be written.
 void save_csv(const FigureTable& table, const std::string& file);
+// Rows handed one at a time, none kept.
+using RowVisitor = std::function<void(const std::vector<Value>& row)>;
+// The same file, its rows handed one at a time by `rows` to the visitor it
+// is given (a grid read from the store as it is written).
+void save_csv(const std::vector<std::string>& columns, const std::function<void(const RowVisitor&)>& rows,
+              const std::string& file);
 // Reads back a CSV written by write_csv: texts of each field (tests, checks).
 std::vector<std::vector<std::string>> read_csv(std::istream& in);
 

@@ -8,6 +8,8 @@ namespace taviron {
 
 namespace {
 
+constexpr const char* kRequestOrder = "Debut, RW, Client";
+
 // The grid's titles and fields; the select of its rows.
 Grid request_grid_shape(ResultFamily family, std::string& select) {
   std::vector<GridColumn> cols = {
@@ -21,7 +23,7 @@ Grid request_grid_shape(ResultFamily family, std::string& select) {
     g.data.columns.push_back(c.field);
     list += (list.empty() ? "" : ", ") + c.field;
   }
-  select = "select " + list + " from interrog order by Debut, RW, Client";
+  select = "select " + list + " from interrog order by " + kRequestOrder;
   return g;
 }
 
@@ -41,6 +43,12 @@ void request_rows(Tbd& bd, ResultFamily family, const RowVisitor& row) {
   std::string select;
   request_grid_shape(family, select);
   each_row(bd.db(), select, row);
+}
+
+RowWindow request_window(Tbd& bd, ResultFamily family) {
+  std::string select;
+  Grid shape = request_grid_shape(family, select);
+  return RowWindow(bd.db(), "interrog", shape.data.columns, kRequestOrder);
 }
 
 ResultGrids resultats(Tbd& bd, bool with_requests) {

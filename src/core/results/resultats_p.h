@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "results/figures.h"
+#include "store/row_window.h"
 #include "store/strategy_table.h"
 
 namespace taviron {
@@ -41,7 +42,9 @@ ResultGrids resultats(Tbd& bd, bool with_requests = true);
 
 // The request grid's rows in key order, one at a time, none kept: each is
 // handed to `row` with the values of the grid's fields.
-using RowVisitor = std::function<void(const std::vector<Value>& row)>;
 void request_rows(Tbd& bd, ResultFamily family, const RowVisitor& row);
+// The request grid's rows read a page at a time (the desktop's grid): the
+// grid's fields in key order.
+RowWindow request_window(Tbd& bd, ResultFamily family);
 
 }  // namespace taviron

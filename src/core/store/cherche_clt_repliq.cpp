@@ -41,6 +41,9 @@ int avant_of(const GridTree& tree, int client, int dest, int last_climbed) {
 
 CandidatePath tree_path(const GridTree& tree, int client, int holder) {
   CandidatePath p;
+  // At most one node per level on each side, and the meeting node.
+  const int bound = std::max(0, tree.level_of(client)) + std::max(0, tree.level_of(holder)) + 1;
+  p.nodes.reserve(static_cast<std::size_t>(bound));
   thread_local std::vector<int> down;
   down.clear();
   int meet = climb(
@@ -137,39 +140,61 @@ bool is_layered(const GridTree& tree) {
   return roots == 1;
 }
 
-// The best way down from a node to a holder of its subtree: the text after
-// the node ("-x-...-h", empty when the node holds the item) and its nodes.
+// The best way down from a node to a holder of its subtree: the length of
+// the text after the node ("-x-...-h", empty when the node holds the item)
+// and the first node below it on the way (-1 when the node holds); the text
+// and the nodes follow the chain of first nodes.
 struct Down {
   bool valid = false;
-  std::string text;
-  std::vector<int> nodes;
+  int length = 0;
+  int next = -1;
 };
 
-// Shorter text wins, then the greater text (the prefix before it is shared).
-bool better_down(const std::string& candidate, const Down& best) {
-  if (!best.valid) return true;
-  if (candidate.size() != best.text.size()) return candidate.size() < best.text.size();
-  return best.text < candidate;
+// The text of the way down through child u: "-u" and u's own way down.
+void append_via(const GridTree& tree, const std::vector<Down>& down, int u, std::string& out) {
+  for (; u >= 0; u = down[static_cast<std::size_t>(u)].next) {
+    out += '-';
+    out += tree.nodes[static_cast<std::size_t>(u)].noeud;
+  }
 }
 
-std::vector<ClientPath> lookup_layered(const GridTree& tree, const std::vector<char>& holds) {
+int via_length(const GridTree& tree, const std::vector<Down>& down, int u) {
+  return 1 + static_cast<int>(tree.nodes[static_cast<std::size_t>(u)].noeud.size()) +
+         down[static_cast<std::size_t>(u)].length;
+}
+
+}  // namespace
+
+LayeredIndex layered_index(const GridTree& tree) {
+  LayeredIndex x;
+  x.layered = is_layered(tree);
+  if (!x.layered) return x;
   const std::size_t n = tree.nodes.size();
-  std::vector<std::vector<int>> children(n);
-  std::vector<int> order(n);
+  x.children.assign(n, {});
+  x.order.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    order[i] = static_cast<int>(i);
+    x.order[i] = static_cast<int>(i);
     int f = tree.nodes[i].father;
-    if (f != static_cast<int>(i)) children[static_cast<std::size_t>(f)].push_back(static_cast<int>(i));
+    if (f != static_cast<int>(i)) x.children[static_cast<std::size_t>(f)].push_back(static_cast<int>(i));
   }
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+  std::stable_sort(x.order.begin(), x.order.end(), [&](int a, int b) {
     return tree.nodes[static_cast<std::size_t>(a)].level > tree.nodes[static_cast<std::size_t>(b)].level;
   });
+  return x;
+}
+
+namespace {
+
+std::vector<ClientPath> lookup_layered(const GridTree& tree, const LayeredIndex& index,
+                                       const std::vector<char>& holds) {
+  const std::size_t n = tree.nodes.size();
+  const std::vector<std::vector<int>>& children = index.children;
+  // Texts are compared only between candidates of the same length, in
+  // reused buffers.
+  thread_local std::string ta, tb;
   std::vector<Down> down(n);
-  auto via = [&](int child) {
-    return "-" + tree.nodes[static_cast<std::size_t>(child)].noeud +
-           down[static_cast<std::size_t>(child)].text;
-  };
-  for (int v : order) {
+  // Shorter text wins, then the greater text (the prefix before it is shared).
+  for (int v : index.order) {
     Down& best = down[static_cast<std::size_t>(v)];
     if (holds[static_cast<std::size_t>(v)]) {
       best.valid = true;
@@ -177,62 +202,73 @@ std::vector<ClientPath> lookup_layered(const GridTree& tree, const std::vector<c
     }
     for (int u : children[static_cast<std::size_t>(v)]) {
       if (!down[static_cast<std::size_t>(u)].valid) continue;
-      std::string t = via(u);
-      if (better_down(t, best)) {
-        best.valid = true;
-        best.text = std::move(t);
-        best.nodes = down[static_cast<std::size_t>(u)].nodes;
-        best.nodes.insert(best.nodes.begin(), u);
+      const int length = via_length(tree, down, u);
+      if (best.valid) {
+        if (length > best.length) continue;
+        if (length == best.length) {
+          ta.clear();
+          tb.clear();
+          append_via(tree, down, best.next, ta);
+          append_via(tree, down, u, tb);
+          if (!(ta < tb)) continue;
+        }
       }
+      best.valid = true;
+      best.length = length;
+      best.next = u;
     }
   }
 
   std::vector<ClientPath> out;
   out.reserve(tree.clients.size());
   std::vector<int> ancestors;
+  std::vector<int> prefix_lengths;  // characters of the ids from the client to each ancestor
   for (int c : tree.clients) {
     ancestors.clear();
+    prefix_lengths.clear();
+    int prefix_len = -1;
     for (int a = c;; a = tree.nodes[static_cast<std::size_t>(a)].father) {
       ancestors.push_back(a);
+      prefix_len += static_cast<int>(tree.nodes[static_cast<std::size_t>(a)].noeud.size()) + 1;
+      prefix_lengths.push_back(prefix_len);
       if (tree.nodes[static_cast<std::size_t>(a)].father == a) break;
     }
-    // The best candidate so far: meeting level j, its text after the meeting node.
+    // The whole text of a candidate: meeting at ancestor j, through u (-1: j holds).
+    auto full_text = [&](std::size_t j, int u, std::string& text) {
+      text.clear();
+      for (std::size_t k = 0; k <= j; ++k) {
+        if (k) text += '-';
+        text += tree.nodes[static_cast<std::size_t>(ancestors[k])].noeud;
+      }
+      if (u >= 0) append_via(tree, down, u, text);
+    };
+    // The best candidate so far: meeting level j, the child it goes down through.
     bool have = false;
     std::size_t best_j = 0;
+    int best_u = -1;
     int best_total = 0;
-    std::string best_down, best_full;
-    std::vector<int> best_down_nodes;
-    std::string prefix;
-    int prefix_len = -1;
     for (std::size_t j = 0; j < ancestors.size(); ++j) {
       int a = ancestors[j];
-      const std::string& id = tree.nodes[static_cast<std::size_t>(a)].noeud;
-      prefix_len += static_cast<int>(id.size()) + 1;
-      if (j) prefix += '-';
-      prefix += id;
-      auto consider = [&](std::string text, const std::vector<int>* nodes, int through) {
-        int total = prefix_len + static_cast<int>(text.size());
+      auto consider = [&](int u) {
+        int total = prefix_lengths[j] + (u < 0 ? 0 : via_length(tree, down, u));
         if (total > kNoPathLength) return;
         if (have && total > best_total) return;
-        std::string full = prefix + text;
-        if (have && total == best_total && !(best_full < full)) return;
+        if (have && total == best_total) {
+          full_text(best_j, best_u, ta);
+          full_text(j, u, tb);
+          if (!(ta < tb)) return;
+        }
         have = true;
         best_j = j;
+        best_u = u;
         best_total = total;
-        best_full = std::move(full);
-        best_down = std::move(text);
-        best_down_nodes.clear();
-        if (through >= 0) {
-          best_down_nodes.push_back(through);
-          best_down_nodes.insert(best_down_nodes.end(), nodes->begin(), nodes->end());
-        }
       };
-      if (holds[static_cast<std::size_t>(a)]) consider(std::string(), nullptr, -1);
+      if (holds[static_cast<std::size_t>(a)]) consider(-1);
       if (j == 0) continue;  // a client has no children
       int from = ancestors[j - 1];
       for (int u : children[static_cast<std::size_t>(a)]) {
         if (u == from || !down[static_cast<std::size_t>(u)].valid) continue;
-        consider(via(u), &down[static_cast<std::size_t>(u)].nodes, u);
+        consider(u);
       }
     }
     if (!have) {
@@ -241,7 +277,7 @@ std::vector<ClientPath> lookup_layered(const GridTree& tree, const std::vector<c
     }
     CandidatePath best;
     best.nodes.assign(ancestors.begin(), ancestors.begin() + static_cast<long>(best_j) + 1);
-    best.nodes.insert(best.nodes.end(), best_down_nodes.begin(), best_down_nodes.end());
+    for (int u = best_u; u >= 0; u = down[static_cast<std::size_t>(u)].next) best.nodes.push_back(u);
     best.length = best_total;
     best.last_climbed = best_j ? ancestors[best_j - 1] : -1;
     out.push_back(finish_path(tree, c, &best));
@@ -252,10 +288,15 @@ std::vector<ClientPath> lookup_layered(const GridTree& tree, const std::vector<c
 }  // namespace
 
 std::vector<ClientPath> lookup_paths(const GridTree& tree, const std::vector<int>& holders) {
-  if (is_layered(tree)) {
+  return lookup_paths(tree, layered_index(tree), holders);
+}
+
+std::vector<ClientPath> lookup_paths(const GridTree& tree, const LayeredIndex& index,
+                                     const std::vector<int>& holders) {
+  if (index.layered) {
     std::vector<char> holds(tree.nodes.size(), 0);
     for (int h : holders) holds[static_cast<std::size_t>(h)] = 1;
-    return lookup_layered(tree, holds);
+    return lookup_layered(tree, index, holds);
   }
   std::vector<ClientPath> out;
   out.reserve(tree.clients.size());
@@ -286,6 +327,7 @@ void write_paths(Database& db, const GridTree& tree, const std::vector<ClientPat
 
 ReplicaLookup::ReplicaLookup(const GridTree& tree)
     : tree_(tree),
+      index_(layered_index(tree)),
       column_(tree.nodes.size(), -1),
       best_(tree.clients.size()),
       saved_in_(tree.clients.size(), 0) {}
@@ -317,7 +359,18 @@ void ReplicaLookup::search(std::size_t pos) {
   remember(pos);
   best_[pos] = Best{};
   ++version_;
-  for (int h : holders_) offer(pos, h);
+  // Lengths first; paths are built only for the holders at the shortest
+  // length, which alone can win.
+  const int client = tree_.clients[pos];
+  thread_local std::vector<int> lengths;
+  lengths.resize(holders_.size());
+  int shortest = kNoPathLength + 1;
+  for (std::size_t i = 0; i < holders_.size(); ++i) {
+    lengths[i] = path_length(tree_, client, holders_[i]);
+    shortest = std::min(shortest, lengths[i]);
+  }
+  for (std::size_t i = 0; i < holders_.size(); ++i)
+    if (lengths[i] == shortest) offer(pos, holders_[i]);
 }
 
 void ReplicaLookup::reset(const std::vector<int>& column) {
@@ -329,7 +382,7 @@ void ReplicaLookup::reset(const std::vector<int>& column) {
     if (column_[i] >= 0) holders_.push_back(static_cast<int>(i));
   holder_count_ = static_cast<int>(holders_.size());
   // One full search, then the incremental updates start from its results.
-  std::vector<ClientPath> found = lookup_paths(tree_, holders_);
+  std::vector<ClientPath> found = lookup_paths(tree_, index_, holders_);
   for (std::size_t i = 0; i < best_.size(); ++i) {
     Best b;
     if (found[i].dest >= 0) {

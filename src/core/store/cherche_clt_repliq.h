@@ -46,11 +46,24 @@ struct ClientPath {
 // length and a greater text.
 bool better_path(const GridTree& tree, const CandidatePath& candidate, const CandidatePath* best);
 
+// What the lookup of a tree whose every node but the root has its father one
+// level up reads of the tree alone: its nodes by level, deepest first, and
+// each node's sons. Built once per tree by a lookup that searches often.
+struct LayeredIndex {
+  bool layered = false;                    // the tree has that shape
+  std::vector<std::vector<int>> children;  // when layered
+  std::vector<int> order;                  // when layered
+};
+LayeredIndex layered_index(const GridTree& tree);
+
 // Finds the serving holder of every client for the item (0..3), holders in
 // Ordre order (the result does not depend on that order).
 std::vector<ClientPath> lookup_paths(const GridTree& tree, int item);
 // The same for an explicit set of holders.
 std::vector<ClientPath> lookup_paths(const GridTree& tree, const std::vector<int>& holders);
+// The same with the tree's index already built (layered_index of this tree).
+std::vector<ClientPath> lookup_paths(const GridTree& tree, const LayeredIndex& index,
+                                     const std::vector<int>& holders);
 // Characters of the path text between client and holder, without building it.
 int path_length(const GridTree& tree, int client, int holder);
 // The serving holder of one client among the given holders.
@@ -109,6 +122,7 @@ class ReplicaLookup {
   // Keeps the client's result as it was before the trial (first change only).
   void remember(std::size_t pos);
   const GridTree& tree_;
+  LayeredIndex index_;
   std::vector<int> column_;
   std::vector<int> holders_;  // nodes with a state of 0 or more, tree order
   std::vector<Best> best_;

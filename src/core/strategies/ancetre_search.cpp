@@ -48,6 +48,8 @@ class Search {
     trace_.column = lookup_.column();
     return std::move(trace_);
   }
+  // The progress steps made so far.
+  int steps() const { return steps_; }
 
  private:
   // Whether a pricing counts the quorum sizes of the placement first. Moving
@@ -59,6 +61,7 @@ class Search {
   int father(int n) const { return tree_.nodes[static_cast<std::size_t>(n)].father; }
   char level_char(int n) const { return tree_.nodes[static_cast<std::size_t>(n)].level; }
   void step() {
+    ++steps_;
     if (progress_) progress_->progress_step();
   }
   void count_quorum() {
@@ -215,6 +218,7 @@ class Search {
   double best_ = kStartCost;
   char fathers_level_ = '0';
   int root_ = -1;
+  int steps_ = 0;
 };
 
 // The requesters of the item with more than threshold requests, by identifier,
@@ -246,14 +250,38 @@ std::vector<Heavy> heavy_clients(RunFrame& frame, int threshold) {
 
 namespace {
 
+std::vector<std::array<std::int64_t, 3>> memo_key(const std::vector<Heavy>& heavy) {
+  std::vector<std::array<std::int64_t, 3>> key;
+  key.reserve(heavy.size());
+  for (const Heavy& h : heavy) key.push_back({h.node, h.r, h.w});
+  return key;
+}
+
 // The search over the heavy clients given (the rule of an item without heavy
-// client when there is none), then the pricing.
-std::optional<AncestorTrace> place_and_price(RunFrame& frame, UserPort* progress, std::vector<Heavy> heavy) {
+// client when there is none), then the pricing. With a memo, the search of
+// the same heavy clients is taken from it: the same placement, the same
+// progress steps.
+std::optional<AncestorTrace> place_and_price(RunFrame& frame, UserPort* progress, std::vector<Heavy> heavy,
+                                             AncestorMemo* memo = nullptr) {
   ReplicaLookup lookup(frame.tree);
   std::optional<AncestorTrace> trace;
   if (heavy.empty()) {
     if (frame.protocol == Protocol::Rowa) frame.init_ancetre();
     lookup.reset(frame.column());
+  } else if (memo) {
+    auto key = memo_key(heavy);
+    auto it = memo->by_item.find(frame.item_id());
+    if (it != memo->by_item.end() && it->second.heavy == key) {
+      for (int k = 0; progress && k < it->second.steps; ++k) progress->progress_step();
+      trace = it->second.trace;
+      frame.set_column(trace->column);
+      lookup.reset(frame.column());
+    } else {
+      Search search(frame, lookup, progress, std::move(heavy));
+      trace = search.trait_req();
+      frame.set_column(trace->column);
+      memo->by_item[frame.item_id()] = AncestorMemo::Entry{std::move(key), *trace, search.steps()};
+    }
   } else {
     trace = Search(frame, lookup, progress, std::move(heavy)).trait_req();
     frame.set_column(trace->column);
@@ -272,9 +300,9 @@ std::optional<AncestorTrace> ancetre_item(RunFrame& frame, UserPort* progress) {
   return place_and_price(frame, progress, std::move(heavy));
 }
 
-std::optional<AncestorTrace> ancetre_trait_req(RunFrame& frame, UserPort* progress) {
+std::optional<AncestorTrace> ancetre_trait_req(RunFrame& frame, UserPort* progress, AncestorMemo* memo) {
   int threshold = frame.bd.settings.Seuil_anc ? 0 : frame.bd.settings.Seuil;
-  return place_and_price(frame, progress, heavy_clients(frame, threshold));
+  return place_and_price(frame, progress, heavy_clients(frame, threshold), memo);
 }
 
 void AncestorTables::add(AncestorTrace trace) {

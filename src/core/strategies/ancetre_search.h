@@ -4,8 +4,11 @@
 // the pricing. The menu command and the campaigns call it.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,12 +51,28 @@ struct AncestorTables {
 // when it is not null (the ROWA module). UserError as the pricing.
 std::optional<AncestorTrace> ancetre_item(RunFrame& frame, UserPort* progress);
 
+// The searches a campaign has run, per item: the heavy clients searched for
+// (node, reads, writes), the trace and the progress steps the search made.
+// The search depends on nothing else on a given frame (tree, bandwidths,
+// protocol), so a search over the same heavy clients is not run again.
+struct AncestorMemo {
+  struct Entry {
+    std::vector<std::array<std::int64_t, 3>> heavy;
+    AncestorTrace trace;
+    int steps = 0;
+  };
+  std::map<std::string, Entry> by_item;
+};
+
 // The treatment of the current item as a campaign re-runs it: the search
 // over the requesters above Seuil (every requester when Seuil_anc is set),
 // without first testing that one is above Seuil; with no requester to serve,
 // the rule of an item without heavy client (root alone under ROWA, placement
-// unchanged under vote). Then the pricing. Returns the search's trace.
-std::optional<AncestorTrace> ancetre_trait_req(RunFrame& frame, UserPort* progress);
+// unchanged under vote). Then the pricing. Returns the search's trace. With
+// a memo (kept for one frame), the item's last search is taken again when
+// its heavy clients are the same, its progress steps made again.
+std::optional<AncestorTrace> ancetre_trait_req(RunFrame& frame, UserPort* progress,
+                                               AncestorMemo* memo = nullptr);
 
 // The run over nb_donne, results in Repanc of demande and interrog, the
 // work tables of the run written with them.

@@ -1,15 +1,14 @@
 #include "workload/requests_p.h"
 
-#include <map>
-#include <set>
+#include <algorithm>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 
 #include "store/bd_p.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/interned.h"
 #include "store/ranked_pool.h"
 #include "store/strategy_table.h"
 
@@ -101,49 +100,100 @@ void marquer_potentiels(Tbd& bd, bool clear_results) {
 
 namespace {
 
+// One request of interrog as a step sees it: its key, the client as its code.
+struct KeyRow {
+  std::int64_t debut;
+  std::uint32_t client;
+  Interned rw;
+};
+
+// One row of client_pot still in the pool.
 struct PoolRow {
   std::int64_t debut;
-  std::string rw;
-  std::string client;
-  std::string dt;
+  std::uint32_t client;
+  Interned rw;
+  std::uint32_t dt;  // code among State::dts
 };
 
 }  // namespace
 
+// The clients are numbered in text order (the order candidates are listed
+// in): a code per client of interrog or client_pot. interrog's keys are held
+// in Debut order, so that the requests at one start time — whether a key is
+// there, who is busy then — are a binary search and the few rows of that time.
 struct ChangeSteps::State {
-  std::set<std::tuple<std::int64_t, std::string, std::string>> keys;
-  std::map<std::pair<std::int64_t, std::string>, int> busy;
-  std::map<std::string, int> clients;  // text order: the order candidates are listed in
-  std::map<std::pair<std::string, std::string>, int> potential;
+  std::vector<Interned> clients;  // by code
+  std::vector<int> requests;      // by code: requests in interrog
+  std::vector<KeyRow> keys;       // interrog, in Debut order
+  std::vector<Interned> dts;      // the items of client_pot (Dt not null)
+  std::vector<int> potential;     // client code * dts.size() + dt code: client_pot rows
   std::vector<PoolRow> rows;
   RankedPool pool{0};
+  std::vector<std::uint64_t> busy_at;  // by code: the draw that found the client busy
+  std::uint64_t draws = 0;
 };
 
 ChangeSteps::ChangeSteps(Tbd& bd) : bd_(bd), state_(std::make_unique<State>()) {
   Database& db = bd.db();
   State& s = *state_;
+  // Codes first given in order of first sight, then renumbered in text order.
+  std::unordered_map<std::string, std::uint32_t> seen;
+  auto code_of = [&](std::string text) {
+    auto [it, added] = seen.try_emplace(std::move(text), static_cast<std::uint32_t>(seen.size()));
+    if (added) s.clients.emplace_back(it->first);
+    return it->second;
+  };
+  auto dt_of = [&](const std::string& text) {
+    for (std::size_t k = 0; k < s.dts.size(); ++k)
+      if (s.dts[k] == text) return static_cast<std::uint32_t>(k);
+    s.dts.emplace_back(text);
+    return static_cast<std::uint32_t>(s.dts.size() - 1);
+  };
   // interrog as a step needs it: its keys, who is busy at which time, and
   // how many requests each client holds.
   {
+    s.keys.reserve(static_cast<std::size_t>(value_int(db.scalar("select count(*) from interrog"))));
     Statement st = db.prepare("select Debut, RW, Client from interrog");
-    while (st.step()) {
-      std::int64_t debut = st.column_int(0);
-      std::string client = st.column_text(2);
-      s.keys.emplace(debut, st.column_text(1), client);
-      ++s.busy[{debut, client}];
-      ++s.clients[client];
-    }
+    while (st.step()) s.keys.push_back({st.column_int(0), code_of(st.column_text(2)), st.column_text(1)});
   }
   // client_pot: rows per (client, item), and the pool of rows not yet moved.
+  struct PotSeen {
+    std::uint32_t client, dt;
+  };
+  std::vector<PotSeen> pot;
   {
     Statement st = db.prepare("select Debut, Rw, Client, Dt from client_pot order by Debut, Rw, Client");
     while (st.step()) {
-      PoolRow r{st.column_int(0), st.column_text(1), st.column_text(2), st.column_text(3)};
       if (st.column_is_null(3)) continue;
-      ++s.potential[{r.client, r.dt}];
-      if (r.dt != "0") s.rows.push_back(std::move(r));
+      const std::string dt = st.column_text(3);
+      PotSeen p{code_of(st.column_text(2)), dt_of(dt)};
+      pot.push_back(p);
+      if (dt != "0") s.rows.push_back({st.column_int(0), p.client, st.column_text(1), p.dt});
     }
   }
+  // Text order of the clients.
+  std::vector<std::uint32_t> order(s.clients.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return s.clients[a].str() < s.clients[b].str(); });
+  std::vector<std::uint32_t> renumber(order.size());
+  std::vector<Interned> sorted(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    renumber[order[k]] = static_cast<std::uint32_t>(k);
+    sorted[k] = s.clients[order[k]];
+  }
+  s.clients = std::move(sorted);
+  s.requests.assign(s.clients.size(), 0);
+  for (KeyRow& k : s.keys) {
+    k.client = renumber[k.client];
+    ++s.requests[k.client];
+  }
+  s.potential.assign(s.clients.size() * s.dts.size(), 0);
+  for (const PotSeen& p : pot) ++s.potential[renumber[p.client] * s.dts.size() + p.dt];
+  for (PoolRow& r : s.rows) r.client = renumber[r.client];
+  std::stable_sort(s.keys.begin(), s.keys.end(),
+                   [](const KeyRow& a, const KeyRow& b) { return a.debut < b.debut; });
+  s.busy_at.assign(s.clients.size(), 0);
   s.pool = RankedPool(s.rows.size());
 }
 
@@ -162,46 +212,51 @@ ProbaResult ChangeSteps::step(std::int64_t change_count, std::vector<ChangeMove>
   Statement mark_moved = db.prepare("update client_pot set Dt='0' where Debut=? and Rw=? and Client=?");
 
   ProbaResult result;
-  std::vector<const std::string*> candidates;
+  std::vector<std::uint32_t> candidates;
+  const std::size_t dts = s.dts.size();
   std::int64_t i = 0;
   while (s.pool.visible() > 0 && i < change_count) {
     std::size_t index = s.pool.kth(bd_.random.uniform(s.pool.visible()));
     const PoolRow r = s.rows[index];
     i += 1;
-    if (!s.keys.contains({r.debut, r.rw, r.client})) {
+    // interrog's requests at that start time: the one drawn, and who is busy.
+    auto lo = std::lower_bound(s.keys.begin(), s.keys.end(), r.debut,
+                               [](const KeyRow& k, std::int64_t d) { return k.debut < d; });
+    KeyRow* request = nullptr;
+    const std::uint64_t draw = ++s.draws;
+    for (auto k = lo; k != s.keys.end() && k->debut == r.debut; ++k) {
+      s.busy_at[k->client] = draw;
+      if (k->client == r.client && k->rw == r.rw) request = &*k;
+    }
+    if (!request) {
       ++result.skipped;
       continue;
     }
     candidates.clear();
-    for (const auto& [client, count] : s.clients) {
-      if (count == 0) continue;
-      auto b = s.busy.find({r.debut, client});
-      if (b != s.busy.end() && b->second > 0) continue;
-      auto p = s.potential.find({client, r.dt});
-      if (p != s.potential.end() && p->second > 0) continue;
-      candidates.push_back(&client);
+    for (std::uint32_t client = 0; client < s.clients.size(); ++client) {
+      if (s.requests[client] == 0 || s.busy_at[client] == draw) continue;
+      if (s.potential[client * dts + r.dt] > 0) continue;
+      candidates.push_back(client);
     }
     if (candidates.empty()) {
       ++result.skipped;
       continue;
     }
-    const std::string receiver =
-        *candidates[static_cast<std::size_t>(bd_.random.uniform(static_cast<int>(candidates.size())))];
+    const std::uint32_t receiver =
+        candidates[static_cast<std::size_t>(bd_.random.uniform(static_cast<int>(candidates.size())))];
+    const std::string& to = s.clients[receiver].str();
+    const std::string& from = s.clients[r.client].str();
 
-    move_request.bind(1, receiver).bind(2, r.debut).bind(3, r.rw).bind(4, r.client);
+    move_request.bind(1, to).bind(2, r.debut).bind(3, r.rw.str()).bind(4, from);
     move_request.run();
-    mark_moved.bind(1, r.debut).bind(2, r.rw).bind(3, r.client);
+    mark_moved.bind(1, r.debut).bind(2, r.rw.str()).bind(3, from);
     mark_moved.run();
-    if (moves) moves->push_back({r.debut, r.rw, r.client, receiver});
+    if (moves) moves->push_back({r.debut, r.rw, s.clients[r.client], s.clients[receiver]});
 
-    s.keys.erase({r.debut, r.rw, r.client});
-    s.keys.emplace(r.debut, r.rw, receiver);
-    --s.busy[{r.debut, r.client}];
-    ++s.busy[{r.debut, receiver}];
-    --s.clients[r.client];
-    ++s.clients[receiver];
-    --s.potential[{r.client, r.dt}];
-    ++s.potential[{r.client, "0"}];
+    request->client = receiver;
+    --s.requests[r.client];
+    ++s.requests[receiver];
+    --s.potential[r.client * dts + r.dt];
     s.pool.hide(index);
     ++result.moves;
   }

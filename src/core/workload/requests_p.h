@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "store/interned.h"
+
 namespace taviron {
 
 class Tbd;
@@ -66,9 +68,9 @@ ProbaResult proba(Tbd& bd, std::int64_t change_count);
 // (Debut, RW, Client) and the receiver.
 struct ChangeMove {
   std::int64_t debut = 0;
-  std::string rw;
-  std::string from;
-  std::string to;
+  Interned rw;
+  Interned from;
+  Interned to;
 };
 
 // proba step after step with one reading of interrog and client_pot: what
