@@ -10,6 +10,9 @@ namespace taviron {
 
 namespace {
 
+// How long a statement waits for another program's lock before it fails.
+constexpr int kBusyWaitMs = 2000;
+
 // The French sentence of an engine result code.
 std::string french_sqlite(int extended) {
   switch (extended & 0xff) {
@@ -175,6 +178,15 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
       std::error_code ec;
       if (!std::filesystem::exists(std::filesystem::symlink_status(p, ec))) leftovers.push_back(p);
     }
+  // A non-empty log beside the live store before it is opened: a program
+  // ended without closing it, or another one has it open.
+  bool had_log = false;
+  if (mode == OpenMode::Store) {
+    std::filesystem::path log = file;
+    log += "-wal";
+    std::error_code ec;
+    had_log = std::filesystem::file_size(log, ec) > 0 && !ec;
+  }
   int rc = sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : "sqlite3_open";
@@ -184,15 +196,30 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
   }
   std::unique_ptr<Database> d(new Database(db, file));
   d->leftovers_ = std::move(leftovers);
-  sqlite3_busy_timeout(db, 2000);
+  sqlite3_busy_timeout(db, kBusyWaitMs);
   // A 32 MB page cache. Temporary b-trees, sorts and statement journals go to
   // temporary files past a small size: kept in memory, a whole-table update
   // inside a transaction would hold a copy of the pages it changes.
-  if (mode == OpenMode::Store)
+  if (mode == OpenMode::Store) {
     d->exec(
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768; PRAGMA "
-        "temp_store=FILE;");
+        "temp_store=FILE; PRAGMA journal_size_limit=" +
+        std::to_string(kLogSizeLimit) + ";");
+    if (had_log) d->fold_log();
+  }
   return d;
+}
+
+// A log left by a program that did not close the store, copied into the file
+// and cut to nothing. Without its busy handler the checkpoint never waits: a
+// reader of another program keeps the frames it may still need, and the
+// engine folds them later.
+void Database::fold_log() {
+  if (sqlite3_db_readonly(db_, "main") != 0) return;
+  sqlite3_busy_timeout(db_, 0);
+  int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, kBusyWaitMs);
+  if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) fail("repli du journal");
 }
 
 std::unique_ptr<Database> Database::open_memory() {

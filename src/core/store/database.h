@@ -61,7 +61,21 @@ class Statement {
 // saved copy read: read-only, and the "-wal" and "-shm" files the engine
 // makes beside a file in write-ahead-log mode removed again at close (when
 // they were not there before and the log stayed empty).
+//
+// The live store's log: a program that ends without closing the store (a
+// kill, a crash, a fault point) leaves its "-wal" file, which holds committed
+// transactions the file does not. Opening the store folds such a log back
+// into the file and empties it, at once and without waiting: the commits it
+// holds are kept, a transaction it holds half-written is dropped, and the
+// command's own reads and writes start on an empty log. When another program
+// is reading the store, the log cannot be emptied under it: the open copies
+// what it can and leaves the rest for a later fold (the engine's own, after
+// a commit or at the last close). Once emptied by a checkpoint, the log file
+// is cut back to kLogSizeLimit, so that it never keeps the size of the
+// largest transaction it has held.
 enum class OpenMode { Store, Plain, ReadOnly, ReadCopy };
+
+inline constexpr std::int64_t kLogSizeLimit = 64LL * 1024 * 1024;
 
 class Database {
  public:
@@ -97,6 +111,7 @@ class Database {
  private:
   friend class Transaction;
   Database(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
+  void fold_log();
   sqlite3* db_;
   std::filesystem::path file_;
   std::vector<std::filesystem::path> leftovers_;  // ReadCopy: what close removes
