@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "campaigns/Auto_strateg_p.h"
 #include "campaigns/campaign_fixture.h"
@@ -532,6 +533,48 @@ TEST_F(ChangeCampaign, InterrogStoredAgainstStartOrderStillMovesEachRequest) {
     EXPECT_EQ(file_count(results(3) / ("interrog_" + std::to_string(n) + ".db"), "Pot='1'"), 20 - 4 * n)
         << "scenario " << n;
   expect_reports_match_files(results(3), r, db());
+}
+
+// 41 and 42 ask item 1 twice each, at the same start times 1; 42 and 43 ask
+// item 2 once. Once both of 42's item-1 requests moved (one of them to 43,
+// the only client free at time 1), 41's request at time 1 may go to 42: into
+// the very key 42's moved request held in the store. The scenario's write
+// gives every moved request its client all the same, and over the seeds
+// that case is met.
+TEST_F(ChangeCampaign, ARequestMovedIntoTheKeyAnotherMovedRequestLeftIsWritten) {
+  bd().settings.Seuil = 1;
+  bd().settings.Simul = 2;
+  bd().settings.Prob = 100;
+  db().exec(
+      "insert into demande (Debut, RW, Client, Dt) values (1, '0', '41', '1'), (3, '0', '41', '1'), "
+      "(1, '0', '42', '1'), (5, '0', '42', '1'), (7, '0', '42', '2'), (9, '0', '43', '2')");
+  apply();
+  // (Debut, Client) -> rowid of one scenario file.
+  auto holders = [](const fs::path& file) {
+    std::map<std::pair<std::int64_t, std::string>, std::int64_t> out;
+    auto copy = Database::open(file, OpenMode::ReadOnly);
+    Statement st = copy->prepare("select Debut, Client, rowid from interrog");
+    while (st.step()) out[{st.column_int(0), st.column_text(1)}] = st.column_int(2);
+    return out;
+  };
+  int met = 0;
+  for (std::uint64_t seed = 1; seed <= 16; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    bd().random = RandomSource(seed);
+    port_.answers = {std::string("100")};
+    EachFileIsTheStore check(bd());
+    CampaignOutcome r = auto_chang(bd(), folder(3), 1, check.listener());
+    ASSERT_GE(r.scenarios.size(), 2u);
+    for (std::size_t n = 1; n < r.scenarios.size(); ++n) {
+      auto before = holders(results(3) / ("interrog_" + std::to_string(n - 1) + ".db"));
+      auto after = holders(results(3) / ("interrog_" + std::to_string(n) + ".db"));
+      for (const auto& [key, rowid] : after) {
+        auto was = before.find(key);
+        if (was != before.end() && was->second != rowid) ++met;  // another request in that key
+      }
+    }
+  }
+  EXPECT_GT(met, 0) << "no seed moved a request into a key another one left";
 }
 
 TEST_F(StrategyCampaign, ReportedMeansAreThoseOfTheScenarioFiles) {

@@ -276,6 +276,45 @@ TEST_F(RequestsTest, ChangeStepsGiveWhatRepeatedProbaGives) {
   EXPECT_GT(moves, per_step) << "the steps moved requests over several steps";
 }
 
+// Two potential requests at one start time, and one free client (each
+// client holding requests at other times too): whichever
+// is drawn first goes to the free client, and the other then goes to the
+// client the first one left — into the very key the first request held.
+// The step's writes meet no key held twice on the way, whatever the draw order.
+TEST_F(RequestsTest, AStepMovesARequestIntoTheKeyAnotherMovedRequestLeft) {
+  db().exec(
+      "insert into interrog (Debut, RW, Client, Dt, Pot) values "
+      "(10, '0', '41', '1', '1'), (10, '0', '42', '1', '1'), (20, '0', '43', '2', '0'), "
+      "(30, '0', '41', '2', '0'), (40, '0', '42', '2', '0')");
+  db().exec(
+      "insert into client_pot (Debut, Rw, Client, Dt, Trouv) values "
+      "(10, '0', '41', '1', '0'), (10, '0', '42', '1', '0')");
+  std::set<std::string> first_drawn;
+  for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Transaction tx(db());  // never committed: each seed starts from the same tables
+    bd_->random = RandomSource(seed);
+    ChangeSteps steps(bd());
+    std::vector<ChangeMove> moves;
+    ProbaResult r = steps.step(2, &moves);
+    ASSERT_EQ(r.moves, 2);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0].to.str(), "43") << "the only free client at start time 10";
+    EXPECT_EQ(moves[1].to.str(), moves[0].from.str()) << "the client the first request left";
+    first_drawn.insert(moves[0].from.str());
+    std::set<std::string> at_ten;
+    Statement st = db().prepare("select Client, Pot from interrog where Debut=10");
+    while (st.step()) {
+      at_ten.insert(st.column_text(0));
+      EXPECT_EQ(st.column_text(1), "0");
+    }
+    EXPECT_EQ(at_ten, (std::set<std::string>{moves[0].to.str(), moves[1].to.str()}));
+    EXPECT_EQ(count("select count(*) from client_pot where Dt='0'"), 2);
+    EXPECT_EQ(count("select count(*) from interrog"), 5);
+  }
+  EXPECT_EQ(first_drawn, (std::set<std::string>{"41", "42"})) << "both draw orders were met";
+}
+
 // client_pot holds, row for row and in the same order, what the engine's
 // grouped selection gives: the requests of the (client, item) pairs above
 // Seuil, from either table; a null item never counts, the boundary Seuil

@@ -59,7 +59,8 @@ CampaignOutcome TAuto_chang_f::tout(const CampaignListener& on_progress) {
       ++n;
       Transaction tx(db);
       moves.clear();
-      moved += steps->step(static_cast<std::int64_t>(out.change_count), &moves).moves;
+      // The moves reach interrog with the scenario's own write.
+      moved += steps->step(static_cast<std::int64_t>(out.change_count), &moves, true).moves;
       frame->move_clients(moves);
       suite2(*frame);
       frame->write_scenario();

@@ -1,6 +1,7 @@
 #include "campaigns/campaign_frame.h"
 
 #include <algorithm>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -360,8 +361,11 @@ void CampaignFrame::move_clients(const std::vector<ChangeMove>& moves) {
     auto row = interrog_row(m.debut, m.rw, m.from);
     if (!row) throw StoreError("Campagne : la requête déplacée n'est pas dans interrog");
     std::size_t i = *row;
+    if (!(row_flags_[i] & kMoved))
+      moved_from_.emplace_back(static_cast<std::uint32_t>(i), interrog_client_[i]);
     interrog_client_[i] = m.to;
     row_flags_[i] &= static_cast<std::uint8_t>(~kPotential);
+    row_flags_[i] |= kMoved;
     mark_changed(i);
     int node = frame_.tree.index_of(m.to);
     frame_.interrog[i].pos = node < 0 ? -1 : frame_.client_pos(node);
@@ -467,20 +471,61 @@ void CampaignFrame::write_scenario() {
   }
   {
     // The columns the campaign fills; the others keep what the store holds.
+    // A moved row also takes its client and Pot "0".
     std::vector<std::string> cols = {"RW", "Rep", "Dest"};
     for (const HeldColumn& h : held_) cols.push_back(column_name(h.column));
     RowBatch rows = RowBatch::update(db, "interrog", "rowid", cols);
+    cols.insert(cols.end(), {"Client", "Pot"});
+    RowBatch moved_rows = RowBatch::update(db, "interrog", "rowid", cols);
+    // The keys the moved rows hold in the store: a row whose new key another
+    // of them holds there would meet it while that one is not yet written.
+    // Those rows first take a key of their own (their rowid as a blob, which
+    // no client text equals), then their new one.
+    using Key = std::tuple<std::int64_t, RequestRow::Kind, std::string_view>;
+    std::vector<Key> held_keys;
+    held_keys.reserve(moved_from_.size());
+    for (const auto& [i, from] : moved_from_)
+      held_keys.emplace_back(interrog_debut_[i], frame_.interrog[i].rw, from.str());
+    std::sort(held_keys.begin(), held_keys.end());
+    std::vector<std::size_t> crossed;
     std::vector<Value> row;
-    for (std::size_t i = 0; i < frame_.interrog.size(); ++i) {
-      if (!(row_flags_[i] & kDirty) && !rep_dest_changed(i)) continue;
-      keep_rep_dest(i);
+    auto add = [&](std::size_t i) {
       row.assign({frame_.interrog[i].rowid, interrog_rw(i), frame_.rep_value(i), frame_.dest_value(i)});
       for (const HeldColumn& h : held_) row.push_back(h.value(i));
-      rows.add(row);
-      row_flags_[i] &= static_cast<std::uint8_t>(~kDirty);
+      if (row_flags_[i] & kMoved) {
+        row.emplace_back(interrog_client_[i].str());
+        row.emplace_back(std::string("0"));
+        moved_rows.add(row);
+      } else {
+        rows.add(row);
+      }
+      row_flags_[i] &= static_cast<std::uint8_t>(~(kDirty | kMoved));
       mark_changed(i);
+    };
+    for (std::size_t i = 0; i < frame_.interrog.size(); ++i) {
+      if (!(row_flags_[i] & (kDirty | kMoved)) && !rep_dest_changed(i)) continue;
+      keep_rep_dest(i);
+      if (row_flags_[i] & kMoved) {
+        const Key target{interrog_debut_[i], frame_.interrog[i].rw, interrog_client_[i].str()};
+        if (std::binary_search(held_keys.begin(), held_keys.end(), target)) {
+          crossed.push_back(i);
+          continue;
+        }
+      }
+      add(i);
     }
     rows.flush();
+    moved_rows.flush();
+    if (!crossed.empty()) {
+      Statement aside = db.prepare("update interrog set Client=cast(rowid as blob) where rowid=?");
+      for (std::size_t i : crossed) {
+        aside.bind(1, frame_.interrog[i].rowid);
+        aside.run();
+      }
+      for (std::size_t i : crossed) add(i);
+      moved_rows.flush();
+    }
+    moved_from_.clear();
   }
 }
 

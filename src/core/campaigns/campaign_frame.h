@@ -108,8 +108,9 @@ class CampaignFrame {
   // demande row (key Debut, Rw, Client) and its interrog copy when they
   // exist, then the client_pot row. Returns its Dt.
   std::string change_pot(std::size_t i);
-  // After a change step gave its requests new clients in interrog (Pot
-  // "0"): the same moves in the frame's rows.
+  // After a change step gave its requests new clients (Pot "0"): the same
+  // moves in the frame's rows, written into interrog by write_scenario (the
+  // step leaves interrog to it).
   void move_clients(const std::vector<ChangeMove>& moves);
 
   // Writes every difference with the store — kinds of demande and
@@ -166,8 +167,8 @@ class CampaignFrame {
   };
   // Per interrog row: Pot "1" as the store holds it; the row differs from
   // what the store last received; the store received it since the last
-  // scenario file.
-  static constexpr std::uint8_t kPotential = 1, kDirty = 2, kChanged = 4;
+  // scenario file; its client moved since the store received it.
+  static constexpr std::uint8_t kPotential = 1, kDirty = 2, kChanged = 4, kMoved = 8;
 
   Placement placement() const;
   void set_placement(const Placement& placement);
@@ -213,6 +214,8 @@ class CampaignFrame {
   DebutIndex interrog_by_debut_;
   std::vector<std::vector<std::uint32_t>> rows_of_dt_;  // by the frame's Dt code
   std::vector<HeldColumn> held_;
+  // The rows moved since the store received them, with their client there.
+  std::vector<std::pair<std::uint32_t, Interned>> moved_from_;
   // Rep and Dest of each interrog row as the store holds them (the kinds
   // held: rep_held in the low half of the byte, dest_held in the high half).
   std::vector<double> stored_rep_;

@@ -201,7 +201,10 @@ ChangeSteps::~ChangeSteps() = default;
 
 std::size_t ChangeSteps::pool_size() const { return static_cast<std::size_t>(state_->pool.visible()); }
 
-ProbaResult ChangeSteps::step(std::int64_t change_count, std::vector<ChangeMove>* moves) {
+ProbaResult ChangeSteps::step(std::int64_t change_count, std::vector<ChangeMove>* moves,
+                              bool interrog_to_caller) {
+  if (interrog_to_caller && !moves)
+    throw StoreError("Changement : les déplacements n'ont pas de destinataire");
   Database& db = bd_.db();
   State& s = *state_;
   Transaction tx(db);
@@ -247,8 +250,10 @@ ProbaResult ChangeSteps::step(std::int64_t change_count, std::vector<ChangeMove>
     const std::string& to = s.clients[receiver].str();
     const std::string& from = s.clients[r.client].str();
 
-    move_request.bind(1, to).bind(2, r.debut).bind(3, r.rw.str()).bind(4, from);
-    move_request.run();
+    if (!interrog_to_caller) {
+      move_request.bind(1, to).bind(2, r.debut).bind(3, r.rw.str()).bind(4, from);
+      move_request.run();
+    }
     mark_moved.bind(1, r.debut).bind(2, r.rw.str()).bind(3, from);
     mark_moved.run();
     if (moves) moves->push_back({r.debut, r.rw, s.clients[r.client], s.clients[receiver]});

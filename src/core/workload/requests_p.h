@@ -88,7 +88,11 @@ class ChangeSteps {
   ChangeSteps& operator=(const ChangeSteps&) = delete;
 
   // One step, as proba(bd, change_count); each move is appended to moves.
-  ProbaResult step(std::int64_t change_count, std::vector<ChangeMove>* moves = nullptr);
+  // With interrog_to_caller, the step writes client_pot alone: the caller
+  // writes the moves into interrog (Client, Pot "0") in the same transaction,
+  // before anything reads interrog (StoreError without moves).
+  ProbaResult step(std::int64_t change_count, std::vector<ChangeMove>* moves = nullptr,
+                   bool interrog_to_caller = false);
   // The client_pot rows whose Dt is neither "0" nor empty: the pool left.
   std::size_t pool_size() const;
 
