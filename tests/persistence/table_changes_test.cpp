@@ -75,6 +75,22 @@ TEST_F(TableChangesTest, ChangedRowsGiveTheWholeCopy) {
   }
 }
 
+// More rows than one group of the update: every group is written.
+TEST_F(TableChangesTest, ManyChangedRowsAreAllWritten) {
+  db().exec("delete from interrog");
+  db().exec(
+      "with recursive n(k) as (select 1 union all select k + 1 from n where k < 5000) "
+      "insert into interrog (Debut, RW, Client, Rep, Dt, Pot) select k, '0', '21', k * 0.5, '1', '0' from n");
+  save_table_file(db(), "interrog", dir_ / "interrog_0.db");
+  db().exec("update interrog set RW='1', Rep=Rep+1 where rowid % 5 <> 0");
+  std::vector<FileSet::RowPlace> places;
+  Statement st = db().prepare("select rowid from interrog where rowid % 5 <> 0 order by rowid");
+  while (st.step()) places.push_back({st.column_int(0), st.column_int(0)});
+  ASSERT_EQ(places.size(), 4000u);
+  save_table_file_changes(db(), "interrog", dir_ / "interrog_0.db", places, dir_ / "interrog_1.db");
+  EXPECT_EQ(file_rows(dir_ / "interrog_1.db"), rows(db(), "interrog"));
+}
+
 TEST_F(TableChangesTest, AnEarlierCopyThatCannotServeIsRefusedTargetKept) {
   save_table_file(db(), "interrog", dir_ / "interrog_1.db");
   const auto target_before = file_rows(dir_ / "interrog_1.db");

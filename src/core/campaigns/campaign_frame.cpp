@@ -531,10 +531,10 @@ void CampaignFrame::write_scenario() {
 
 void CampaignFrame::save_scenario(int n) {
   const std::string suffix = "_" + std::to_string(n);
-  // Writing a row again costs more than copying it: past a quarter of the
-  // rows, the whole copy.
+  // Writing a row again costs about seven times copying it: past an eighth
+  // of the rows, the whole copy.
   const bool from_last = captured_ && last_saved_ >= 0 && last_saved_dir_ == bd_.ctx.save_dir &&
-                         changed_rows_.size() * 4 <= frame_.interrog.size();
+                         changed_rows_.size() * 8 <= frame_.interrog.size();
   bool written = false;
   if (from_last) {
     std::vector<FileSet::RowPlace> rows;

@@ -139,17 +139,17 @@ void update_in_engine(Database& db, const TableDef& def, const fs::path& staged,
   db.exec("ATTACH DATABASE ? AS copie_table", {Value{staged.string()}});
   try {
     db.exec("PRAGMA copie_table.journal_mode=OFF; PRAGMA copie_table.synchronous=OFF");
-    // One transaction for every row: locks taken and pages written once.
-    db.exec("SAVEPOINT copie_lignes");
-    {
-      Statement st = db.prepare("UPDATE copie_table." + name + " SET (" + column_list(def) + ") = (SELECT " +
-                                column_list(def) + " FROM main." + name + " WHERE rowid=?1) WHERE rowid=?2");
-      for (const FileSet::RowPlace& r : rows) {
-        st.bind(1, r.store_rowid).bind(2, r.copy_rowid);
-        st.run();
-      }
+    // One transaction per group of rows: locks taken and pages written once
+    // a group, the pages a group changes held no longer than the group.
+    constexpr std::size_t kGroup = 2048;
+    Statement st = db.prepare("UPDATE copie_table." + name + " SET (" + column_list(def) + ") = (SELECT " +
+                              column_list(def) + " FROM main." + name + " WHERE rowid=?1) WHERE rowid=?2");
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      if (k % kGroup == 0) db.exec("SAVEPOINT copie_lignes");
+      st.bind(1, rows[k].store_rowid).bind(2, rows[k].copy_rowid);
+      st.run();
+      if (k % kGroup == kGroup - 1 || k + 1 == rows.size()) db.exec("RELEASE copie_lignes");
     }
-    db.exec("RELEASE copie_lignes");
   } catch (...) {
     try {
       if (db.in_transaction()) db.exec("ROLLBACK TO copie_lignes; RELEASE copie_lignes");
