@@ -10,6 +10,7 @@
 #include "store/errors.h"
 #include "store/interned.h"
 #include "store/ranked_pool.h"
+#include "store/row_batch.h"
 #include "store/strategy_table.h"
 
 namespace taviron {
@@ -110,6 +111,7 @@ struct KeyRow {
 // One row of client_pot still in the pool.
 struct PoolRow {
   std::int64_t debut;
+  std::int64_t rowid;
   std::uint32_t client;
   Interned rw;
   std::uint32_t dt;  // code among State::dts
@@ -162,13 +164,15 @@ ChangeSteps::ChangeSteps(Tbd& bd) : bd_(bd), state_(std::make_unique<State>()) {
   };
   std::vector<PotSeen> pot;
   {
-    Statement st = db.prepare("select Debut, Rw, Client, Dt from client_pot order by Debut, Rw, Client");
+    Statement st =
+        db.prepare("select Debut, Rw, Client, Dt, rowid from client_pot order by Debut, Rw, Client");
     while (st.step()) {
       if (st.column_is_null(3)) continue;
       const std::string dt = st.column_text(3);
       PotSeen p{code_of(st.column_text(2)), dt_of(dt)};
       pot.push_back(p);
-      if (dt != "0") s.rows.push_back({st.column_int(0), p.client, st.column_text(1), p.dt});
+      if (dt != "0")
+        s.rows.push_back({st.column_int(0), st.column_int(4), p.client, st.column_text(1), p.dt});
     }
   }
   // Text order of the clients.
@@ -212,7 +216,8 @@ ProbaResult ChangeSteps::step(std::int64_t change_count, std::vector<ChangeMove>
 
   Statement move_request =
       db.prepare("update interrog set Client=?, Pot='0' where Debut=? and RW=? and Client=?");
-  Statement mark_moved = db.prepare("update client_pot set Dt='0' where Debut=? and Rw=? and Client=?");
+  // The client_pot rows moved, marked once the step ends, in rowid order.
+  std::vector<std::int64_t> marked;
 
   ProbaResult result;
   std::vector<std::uint32_t> candidates;
@@ -254,8 +259,7 @@ ProbaResult ChangeSteps::step(std::int64_t change_count, std::vector<ChangeMove>
       move_request.bind(1, to).bind(2, r.debut).bind(3, r.rw.str()).bind(4, from);
       move_request.run();
     }
-    mark_moved.bind(1, r.debut).bind(2, r.rw.str()).bind(3, from);
-    mark_moved.run();
+    marked.push_back(r.rowid);
     if (moves) moves->push_back({r.debut, r.rw, s.clients[r.client], s.clients[receiver]});
 
     request->client = receiver;
@@ -265,6 +269,10 @@ ProbaResult ChangeSteps::step(std::int64_t change_count, std::vector<ChangeMove>
     s.pool.hide(index);
     ++result.moves;
   }
+  std::sort(marked.begin(), marked.end());
+  RowBatch rows = RowBatch::update(db, "client_pot", "rowid", {"Dt"});
+  for (std::int64_t rowid : marked) rows.add({rowid, std::string("0")});
+  rows.flush();
   tx.commit();
   return result;
 }
