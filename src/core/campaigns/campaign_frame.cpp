@@ -357,7 +357,15 @@ std::string CampaignFrame::change_pot(std::size_t i) {
 }
 
 void CampaignFrame::move_clients(const std::vector<ChangeMove>& moves) {
-  for (const ChangeMove& m : moves) {
+  // In start-time order, each start time's moves in their own order: moves
+  // at different start times never meet (a key holds its Debut), and the
+  // searches walk the Debut index forward.
+  std::vector<std::uint32_t> order(moves.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return moves[a].debut < moves[b].debut; });
+  for (std::uint32_t k : order) {
+    const ChangeMove& m = moves[k];
     auto row = interrog_row(m.debut, m.rw, m.from);
     if (!row) throw StoreError("Campagne : la requête déplacée n'est pas dans interrog");
     std::size_t i = *row;
