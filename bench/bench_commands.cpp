@@ -111,12 +111,7 @@ class Homes {
     return slot;
   }
   // An empty working home, refilled from base.
-  fs::path work(const fs::path& base) {
-    fs::path home = root() / "work";
-    fs::remove_all(home);
-    fs::copy(base, home, fs::copy_options::recursive);
-    return home;
-  }
+  fs::path work(const fs::path& base) { return bench::refill_work_home(root(), base); }
 
  private:
   Workload build(const WorkloadDef& d) {
@@ -449,6 +444,22 @@ void per_share(benchmark::internal::Benchmark* b) {
   b->ArgNames({"workload", "half"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// Workloads × one more argument, in milliseconds of real time, each case
+// run a fixed number of times (a campaign changes its home: no warm-up run).
+void grid(benchmark::internal::Benchmark* b, const std::vector<std::int64_t>& workloads, const char* name,
+          const std::vector<std::int64_t>& values, int iterations) {
+  b->ArgsProduct({workloads, values})
+      ->ArgNames({"workload", name})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(iterations);
+}
+// kind: 0 strategies, 1 placements, 2 changement; step: 0 four rows changed
+// in each file, 1 as many as a change step moves.
+void change_floors(benchmark::internal::Benchmark* b) { grid(b, {0, 1, 2}, "step", {0, 1}, 3); }
+void campaigns_on_w3_w4(benchmark::internal::Benchmark* b) { grid(b, {1, 2}, "kind", {0, 1, 2}, 2); }
+void every_campaign(benchmark::internal::Benchmark* b) { grid(b, {0, 1, 2}, "kind", {0, 1, 2}, 3); }
+
 BENCHMARK(BM_Startup)->Apply(per_workload);
 BENCHMARK(BM_WriteFloor)->Apply(per_workload);
 BENCHMARK(BM_Requetes)->Arg(0)->ArgNames({"workload"})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -465,30 +476,10 @@ BENCHMARK(BM_Comptes)->Apply(per_workload);
 BENCHMARK(BM_StatsRequetes)->Apply(per_workload);
 BENCHMARK(BM_StatsHistorique)->Apply(per_workload);
 BENCHMARK(BM_ScenarioCopyFloor)->Apply(per_workload)->Iterations(3);
-BENCHMARK(BM_ScenarioChangesFloor)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
-    ->ArgNames({"workload", "step"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(BM_CampaignOneScenario)
-    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
-    ->ArgNames({"workload", "kind"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(BM_CampaignPerScenario)
-    ->ArgsProduct({{1, 2}, {0, 1, 2}})
-    ->ArgNames({"workload", "kind"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(2);
-BENCHMARK(BM_Campaign)
-    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
-    ->ArgNames({"workload", "kind"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_ScenarioChangesFloor)->Apply(change_floors);
+BENCHMARK(BM_CampaignOneScenario)->Apply(every_campaign);
+BENCHMARK(BM_CampaignPerScenario)->Apply(campaigns_on_w3_w4);
+BENCHMARK(BM_Campaign)->Apply(every_campaign);
 
 }  // namespace
 }  // namespace taviron

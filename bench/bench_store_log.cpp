@@ -87,12 +87,7 @@ class Homes {
     return slot;
   }
   // An empty working home, refilled from `from`.
-  fs::path work(const fs::path& from) {
-    fs::path home = root() / "work";
-    fs::remove_all(home);
-    fs::copy(from, home, fs::copy_options::recursive);
-    return home;
-  }
+  fs::path work(const fs::path& from) { return bench::refill_work_home(root(), from); }
 
  private:
   const fs::path& root() {

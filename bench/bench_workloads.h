@@ -33,6 +33,16 @@ inline int run_quiet(const std::vector<std::string>& words) {
   return rc;
 }
 
+// root/work emptied and refilled with a copy of the home from: where each
+// timed run starts, so that no run sees what an earlier one wrote.
+inline std::filesystem::path refill_work_home(const std::filesystem::path& root,
+                                              const std::filesystem::path& from) {
+  std::filesystem::path home = root / "work";
+  std::filesystem::remove_all(home);
+  std::filesystem::copy(from, home, std::filesystem::copy_options::recursive);
+  return home;
+}
+
 struct WorkloadDef {
   const char* name;
   std::vector<std::string> structure;  // options of `structure`
