@@ -177,12 +177,7 @@ constexpr const char* kPlan = R"({
   "graines": [1, 2, 3]
 })";
 
-std::vector<std::string> csv_lines(const fs::path& file) {
-  std::istringstream in(read_text(file));
-  std::vector<std::string> out;
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+std::vector<std::string> csv_lines(const fs::path& file) { return lines_of(read_text(file)); }
 
 TEST(CrashSweep, KilledSweepsKeepTheirCompleteRunsAndStartAgain) {
   TempHome work;

@@ -61,6 +61,13 @@ std::string read_text(const std::filesystem::path& file) {
   return ss.str();
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 namespace {
 std::string quote(const std::string& s) {
   std::string r = "'";

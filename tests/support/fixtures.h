@@ -85,4 +85,7 @@ std::vector<std::string> dump_store(const std::filesystem::path& home);
 // Reads a whole text file.
 std::string read_text(const std::filesystem::path& file);
 
+// The lines of a text, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
+
 }  // namespace taviron::test

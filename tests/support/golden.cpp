@@ -11,17 +11,6 @@
 
 namespace taviron::test {
 
-namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-}  // namespace
-
 std::filesystem::path golden_path(const std::string& name) {
   return std::filesystem::path(TAVIRON_TEST_DATA) / name;
 }
