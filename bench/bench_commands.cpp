@@ -112,6 +112,13 @@ class Homes {
   }
   // An empty working home, refilled from base.
   fs::path work(const fs::path& base) { return bench::refill_work_home(root(), base); }
+  // The half-share home of workload w refilled, with an empty copies/ folder
+  // where the scenario-file floors write their files.
+  fs::path scenario_copy_home(int w) {
+    fs::path home = work(get(w).half);
+    fs::create_directories(home / "copies");
+    return home;
+  }
 
  private:
   Workload build(const WorkloadDef& d) {
@@ -278,8 +285,7 @@ void BM_ScenarioChangesFloor(benchmark::State& state) {
   std::size_t changed = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    fs::path home = homes().work(homes().get(w).half);
-    fs::create_directories(home / "copies");
+    fs::path home = homes().scenario_copy_home(w);
     state.ResumeTiming();
     Tbd bd(home, 1);
     Database& db = bd.db();
@@ -407,8 +413,7 @@ void BM_ScenarioCopyFloor(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    fs::path home = homes().work(homes().get(w).half);
-    fs::create_directories(home / "copies");
+    fs::path home = homes().scenario_copy_home(w);
     state.ResumeTiming();
     Tbd bd(home, 1);
     Database& db = bd.db();
